@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/components.hpp"
+#include "ui/exceptions.hpp"
+#include "ui/form_reader.hpp"
+#include "ui/published.hpp"
+#include "ui/widget_layer.hpp"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+// When set, a form class must have a form description of its own; CreateForm fails without.
+extern bool RequireDerivedFormResource;
+
+class TApplication : public TComponent {
+public:
+    static constexpr std::string_view StaticClassName = "TApplication";
+    TApplication(TComponent* owner, WidgetLayer& widgets);
+    ~TApplication() override;
+    std::string_view ClassName() const override { return StaticClassName; }
+
+    void Initialize();
+
+    // Makes a form of class T owned by the application and built from the description named
+    // after T. `ref` holds the form from before its construction on and is cleared again if
+    // construction fails. The first form made becomes the main form.
+    template <class T> void CreateForm(T*& ref) {
+        auto form = std::make_unique<T>(this);
+        ref = form.get();
+        try {
+            BuildForm(*form, T::Published());
+        } catch (...) {
+            ref = nullptr;
+            throw;
+        }
+        AdoptForm(std::move(form));
+    }
+
+    // Shows the main form and delivers events until the application is terminated.
+    void Run();
+    void Terminate();
+    bool Terminated() const noexcept { return terminated_; }
+
+    TForm* MainForm() const noexcept { return mainForm_; }
+    std::string Title() const;
+    void SetTitle(std::string_view title);
+
+    // Reports an exception that escaped an event handler; abort ends the application.
+    void HandleException(const std::exception& error);
+    // Runs one delivered event under the exception guard of the main loop.
+    template <class F> void Deliver(F&& event) noexcept {
+        try {
+            event();
+        } catch (const EAbort&) {
+        } catch (const std::exception& error) {
+            HandleException(error);
+        } catch (...) {
+            HandleException(Exception("Unbekannter Fehler"));
+        }
+    }
+
+    WidgetLayer& Widgets() const noexcept { return widgets_; }
+
+private:
+    void BuildForm(TForm& form, const FormClassInfo& info);
+    void AdoptForm(std::unique_ptr<TForm> form);
+
+    WidgetLayer& widgets_;
+    TForm* mainForm_ = nullptr;
+    std::string title_;
+    bool titleSet_ = false;
+    bool terminated_ = false;
+};
+
+// The global application object; exists while RunProgram runs.
+extern TApplication* Application;
+
+// The widget layer of the running program.
+WidgetLayer& Widgets();
+
+// The process entry around a program's entry: readies the widget layer and Application,
+// runs `entry`, reports an exception that escapes it in the error prompt, and frees
+// everything. Returns the process exit code: 0 after a normal end or an abort in the prompt,
+// 217 when the user goes on after a failed start.
+int RunProgram(void (*entry)());
+
+inline constexpr int ExitCodeStartupFailure = 217;
+
+} // namespace ui

@@ -1,0 +1,104 @@
+#pragma once
+
+// A backend with in-memory controls, and the script interface that tests drive it with.
+//
+// Its controls behave like simple native ones: an edit holds UTF-8 text with a caret and a
+// selection (byte offsets on character boundaries), reports each change of its text once,
+// also when the program sets it; a button reports clicks; keys are offered to the core
+// first and what the core leaves is carried out natively (editing keys, caret moves).
+// It stands in for no platform: it exercises the library's logic through the same paths a
+// native backend uses.
+
+#include "ui/widget_layer.hpp"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ui::headless {
+
+// Keys as a keyboard delivers them; the backend maps them to the core's keys.
+enum class NativeKey {
+    Tab,
+    Enter,
+    Escape,
+    Space,
+    Left,
+    Up,
+    Right,
+    Down,
+    Backspace,
+    Delete,
+    Home,
+    End,
+    Letter
+};
+
+struct Selection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+class Control;
+
+// The screen of the headless backend: what a test sees and does.
+class Screen {
+public:
+    static Screen& Get();
+
+    // Input, delivered to the focused control as the platform would.
+    void Type(std::string_view utf8);
+    void KeyDown(NativeKey key, ShiftState shift = {});
+    void KeyUp(NativeKey key, ShiftState shift = {});
+    void Press(NativeKey key, ShiftState shift = {});
+    void Paste(std::string_view utf8);
+    // A mouse click on the named control.
+    void Click(std::string_view name);
+    void Close();
+    void Deactivate();
+    void Activate();
+
+    // What the controls show.
+    bool Exists(std::string_view name) const;
+    std::string Text(std::string_view name) const;
+    Selection SelectionOf(std::string_view name) const;
+    std::string Focused() const;
+    bool DefaultLook(std::string_view name) const;
+    bool PressedLook(std::string_view name) const;
+    bool Visible(std::string_view name) const;
+    Rect Bounds(std::string_view name) const;
+    // Names of the live controls in creation order.
+    std::vector<std::string> Names() const;
+
+    // The error prompt takes its answers from this queue; with none left it answers Abort.
+    void AnswerPrompt(PromptAnswer answer) { answers_.push_back(answer); }
+    const std::vector<std::string>& Prompts() const noexcept { return prompts_; }
+
+    // Steps the main loop runs, in order; once they are done the user closes the window.
+    void Later(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+    // Forgets all prompts, answers and steps (controls belong to their owners).
+    void Reset();
+
+private:
+    friend class Control;
+    friend class Layer;
+    Control& Find(std::string_view name) const;
+    Control* FocusedControl() const noexcept { return focused_; }
+    void SetFocus(Control* control);
+    void Remove(Control& control) noexcept;
+    Control* ActiveForm() const noexcept;
+
+    std::vector<Control*> controls_;
+    Control* focused_ = nullptr;
+    bool active_ = false;
+    std::deque<PromptAnswer> answers_;
+    std::vector<std::string> prompts_;
+    std::deque<std::function<void()>> steps_;
+};
+
+} // namespace ui::headless
