@@ -1,0 +1,26 @@
+# Sourced: wortsuche_install PACKAGE... installs the Debian packages that are missing, and
+# nothing when all are there.
+wortsuche_install() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building the Windows program and running it under Wine needs.
+WORTSUCHE_RUN_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine x11-utils)
+
+# What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
+# and the end-to-end run under Xvfb.
+WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" g++ clang libclang-rt-14-dev
+    libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick)
