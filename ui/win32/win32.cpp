@@ -5,11 +5,13 @@
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 
-#include <commctrl.h>
 #include <memory>
-#include <ole2.h>
 #include <string>
+
 #include <windows.h>
+
+#include <commctrl.h>
+#include <ole2.h>
 
 namespace ui::win32 {
 namespace {
