@@ -1,7 +1,5 @@
 #include "ui/application.hpp"
 
-#include <cstdio>
-
 namespace ui {
 
 bool RequireDerivedFormResource = false;
@@ -15,11 +13,19 @@ WidgetLayer& Widgets() {
 }
 
 TApplication::TApplication(TComponent* owner, WidgetLayer& widgets)
-    : TComponent(owner), widgets_(widgets) {}
+    : TComponent(owner), widgets_(widgets) {
+    if (Application == nullptr) {
+        Application = this;
+    }
+}
 
 TApplication::~TApplication() {
+    // The forms may still report events while they are destroyed.
     mainForm_ = nullptr;
     DestroyComponents();
+    if (Application == this) {
+        Application = nullptr;
+    }
 }
 
 void TApplication::Initialize() {
@@ -78,29 +84,18 @@ void TApplication::HandleException(const std::exception& error) {
 }
 
 int RunProgram(void (*entry)()) {
-    std::unique_ptr<WidgetLayer> widgets = CreateWidgetLayer();
-    // The prompt needs the widget layer, so a failure is reported while it still exists.
-    PromptAnswer answer = PromptAnswer::Abort;
+    const std::unique_ptr<WidgetLayer> widgets = CreateWidgetLayer();
+    // The prompt is shown while the application still exists, so that it has its windows.
+    TApplication application(nullptr, *widgets);
     try {
-        TApplication application(nullptr, *widgets);
-        Application = &application;
-        struct Reset {
-            ~Reset() { Application = nullptr; }
-        } reset;
-        try {
-            entry();
-            return 0;
-        } catch (const EAbort&) {
-            return 0;
-        } catch (const std::exception& error) {
-            answer = widgets->ShowErrorPrompt(error.what());
-        }
+        entry();
+        return 0;
+    } catch (const EAbort&) {
+        return 0;
     } catch (const std::exception& error) {
-        // Freeing the application failed; nothing is left to report to.
-        std::fprintf(stderr, "%s\n", error.what());
-        return ExitCodeStartupFailure;
+        const PromptAnswer answer = widgets->ShowErrorPrompt(error.what());
+        return answer == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
     }
-    return answer == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
 }
 
 } // namespace ui

@@ -14,6 +14,7 @@ namespace ui {
 // When set, a form class must have a form description of its own; CreateForm fails without.
 extern bool RequireDerivedFormResource;
 
+// The first application object made becomes the global Application until it is freed.
 class TApplication : public TComponent {
 public:
     static constexpr std::string_view StaticClassName = "TApplication";
