@@ -6,11 +6,11 @@
 #     version information, form, imports, subsystem, machine, size) and
 #     makes sure the checker rejects every one of them for the right reason.
 #
-#   app/resources_test/run_checks.sh [WORK_DIR]     (default: a new temp dir)
+#   tests/windows/resource_checker/run_checks.sh [WORK_DIR]     (default: a new temp dir)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here="$root/app/resources_test"
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+here="$root/tests/windows/resource_checker"
 checker=(/usr/bin/python3 "$root/scripts/check_resources.py")
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
