@@ -1,0 +1,92 @@
+# Sourced helper for running the Windows build under Wine and Xvfb.
+#
+#   . scripts/wine-env.sh
+#   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
+#   wortsuche_xvfb_start 1920x1080 # own Xvfb on a free display, DISPLAY exported, stopped on exit
+#   wortsuche_wine_stop             # ends the wineserver of the prefix (and Wine's desktop process)
+#
+# wortsuche_xvfb_start installs an EXIT trap that stops the Xvfb (replacing an earlier EXIT
+# trap); a caller that needs more on exit sets its own trap afterwards and calls
+# wortsuche_xvfb_stop from it. Start the wineserver after the Xvfb: Wine's desktop process
+# stays on the display it was started with.
+#
+# Every Wine and X command here runs under `timeout`, so a hung Wine never blocks a caller.
+
+export WINEPREFIX="${WORTSUCHE_WINEPREFIX:-$HOME/.wine-wortsuche}"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+WORTSUCHE_XVFB_PID=""
+
+# Creates the prefix (once) with the registry values the tests depend on, and keeps a
+# wineserver running so that each later `wine` start is quick.
+wortsuche_wine_prefix() {
+    if [ ! -f "$WINEPREFIX/.wortsuche-ready" ]; then
+        echo "wine-env: creating prefix $WINEPREFIX" >&2
+        mkdir -p "$WINEPREFIX"
+        # No display is needed (nor wanted) for the first boot.
+        DISPLAY= timeout 300 wineboot -i >/dev/null 2>&1 || {
+            echo "wine-env: wineboot failed" >&2
+            return 1
+        }
+        timeout 120 wineserver -w
+        # Without a window manager Wine would wait for every closing top-level window
+        # to be withdrawn; a crash must not start the debugger and hang.
+        DISPLAY= timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
+            /d N /f >/dev/null 2>&1 || return 1
+        DISPLAY= timeout 120 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
+        timeout 120 wineserver -w
+        touch "$WINEPREFIX/.wortsuche-ready"
+    fi
+    # A persistent server; harmless if one already runs for this prefix.
+    timeout 10 wineserver -p >/dev/null 2>&1 || true
+}
+
+# Stops the wineserver of this prefix (waits for it).
+wortsuche_wine_stop() {
+    timeout 20 wineserver -k >/dev/null 2>&1 || true
+}
+
+# Starts an Xvfb of our own on the first free display number from 90 on, exports
+# DISPLAY and installs a trap that stops it when the calling shell exits.
+# Argument: screen size WxH (default 1920x1080).
+wortsuche_xvfb_start() {
+    local size="${1:-1920x1080}"
+    local n
+    for n in $(seq 90 140); do
+        if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+        WORTSUCHE_XVFB_PID=$!
+        # Wait until the server answers (bounded).
+        local i
+        for i in $(seq 1 100); do
+            if ! kill -0 "$WORTSUCHE_XVFB_PID" 2>/dev/null; then
+                break
+            fi
+            if [ -e "/tmp/.X11-unix/X${n}" ]; then
+                export DISPLAY=":$n"
+                trap wortsuche_xvfb_stop EXIT
+                return 0
+            fi
+            sleep 0.05
+        done
+        # Lost a race for this number, or the server died: try the next one.
+        kill "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
+        wait "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
+        WORTSUCHE_XVFB_PID=""
+    done
+    echo "wine-env: no free X display found" >&2
+    return 1
+}
+
+wortsuche_xvfb_stop() {
+    if [ -n "$WORTSUCHE_XVFB_PID" ]; then
+        kill "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
+        wait "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
+        WORTSUCHE_XVFB_PID=""
+    fi
+}
