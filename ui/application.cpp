@@ -83,6 +83,14 @@ void TApplication::HandleException(const std::exception& error) {
     }
 }
 
+namespace {
+
+int StartupFailed(WidgetLayer& widgets, std::string_view message) {
+    return widgets.ShowErrorPrompt(message) == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
+}
+
+} // namespace
+
 int RunProgram(void (*entry)()) {
     const std::unique_ptr<WidgetLayer> widgets = CreateWidgetLayer();
     // The prompt is shown while the application still exists, so that it has its windows.
@@ -93,8 +101,9 @@ int RunProgram(void (*entry)()) {
     } catch (const EAbort&) {
         return 0;
     } catch (const std::exception& error) {
-        const PromptAnswer answer = widgets->ShowErrorPrompt(error.what());
-        return answer == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
+        return StartupFailed(*widgets, error.what());
+    } catch (...) {
+        return StartupFailed(*widgets, "Unbekannter Fehler");
     }
 }
 

@@ -32,11 +32,11 @@ public:
         ref = form.get();
         try {
             BuildForm(*form, T::Published());
+            AdoptForm(std::move(form));
         } catch (...) {
             ref = nullptr;
             throw;
         }
-        AdoptForm(std::move(form));
     }
 
     // Shows the main form and delivers events until the application is terminated.

@@ -7,6 +7,16 @@
 #include <limits>
 
 namespace ui {
+namespace {
+
+// Positions and sizes come from descriptions and may lie anywhere in the range of int; sums of
+// them with frame sizes and offsets saturate at its ends instead of overflowing.
+int SaturatedSum(long long a, long long b) {
+    return static_cast<int>(std::clamp<long long>(a + b, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 // TComponent
 
@@ -396,22 +406,22 @@ void TForm::SetCaption(std::string_view caption) {
 
 int TForm::ClientWidth() const {
     const Frame frame = Widgets().FormFrame();
-    return Width() - frame.left - frame.right;
+    return SaturatedSum(Width(), -(frame.left + frame.right));
 }
 
 int TForm::ClientHeight() const {
     const Frame frame = Widgets().FormFrame();
-    return Height() - frame.top - frame.bottom;
+    return SaturatedSum(Height(), -(frame.top + frame.bottom));
 }
 
 void TForm::SetClientWidth(int value) {
     const Frame frame = Widgets().FormFrame();
-    SetWidth(value + frame.left + frame.right);
+    SetWidth(SaturatedSum(value, frame.left + frame.right));
 }
 
 void TForm::SetClientHeight(int value) {
     const Frame frame = Widgets().FormFrame();
-    SetHeight(value + frame.top + frame.bottom);
+    SetHeight(SaturatedSum(value, frame.top + frame.bottom));
 }
 
 std::vector<TControl*> TForm::TabList() const {
@@ -536,8 +546,10 @@ ControlParams TForm::NativeParams() const {
     case TPosition::poMainFormCenter:
     case TPosition::poOwnerFormCenter: {
         const Rect area = Widgets().WorkArea();
-        params.bounds.left = area.left + (area.width - params.bounds.width) / 2;
-        params.bounds.top = area.top + (area.height - params.bounds.height) / 2;
+        params.bounds.left =
+            SaturatedSum(area.left, (static_cast<long long>(area.width) - params.bounds.width) / 2);
+        params.bounds.top = SaturatedSum(
+            area.top, (static_cast<long long>(area.height) - params.bounds.height) / 2);
         break;
     }
     }

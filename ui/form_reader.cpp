@@ -3,6 +3,7 @@
 #include "ui/ascii.hpp"
 #include "ui/exceptions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -329,11 +330,17 @@ private:
         if (!values.is_object()) {
             Fail(place, "properties", "Must be an object of property values");
         }
+        std::vector<const PropertyInfo*> given;
         for (const auto& [key, value] : values.items()) {
             const PropertyInfo* info = FindProperty(properties, key);
             if (info == nullptr) {
                 Fail(place, key, "Property does not exist");
             }
+            // Keys that differ only in case name the same property.
+            if (std::find(given.begin(), given.end(), info) != given.end()) {
+                Fail(place, key, "Property is given twice");
+            }
+            given.push_back(info);
             info->set(component, Convert(*info, place, key, value));
         }
     }

@@ -108,6 +108,10 @@ public:
             return;
         }
         const std::size_t caret = selection_.start + text.size();
+        if (next == text_) {
+            selection_ = {caret, caret};
+            return;
+        }
         Change(std::move(next), caret);
     }
     void NativeKey(NativeKey key, ShiftState shift) {

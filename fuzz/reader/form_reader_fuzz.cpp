@@ -1,0 +1,91 @@
+// Arbitrary bytes as a form description. Reading must end normally or with a ui::Exception;
+// any other exception, a crash, a leak or a hang is a fault.
+
+#include "ui/application.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// Publishes under the main form's class name and with some of its fields and both of its
+// handlers, so that the real description and its variants read through to the end.
+class TReaderFuzzForm : public ui::TForm {
+public:
+    using TForm::TForm;
+
+    ui::TLabel* Label1 = nullptr;
+    ui::TEdit* EdtStringEingabe = nullptr;
+    ui::TButton* Button1 = nullptr;
+
+    void Button1Click(ui::TObject* sender) { events += sender == Button1 ? 1 : 2; }
+    void EdtStringEingabeChange(ui::TObject* sender) {
+        events += sender == EdtStringEingabe ? 1 : 2;
+    }
+    int events = 0;
+
+    static const ui::FormClassInfo& Published() {
+        static constexpr ui::PublishedField fields[] = {
+            ui::Field<&TReaderFuzzForm::Label1>("Label1"),
+            ui::Field<&TReaderFuzzForm::EdtStringEingabe>("EdtStringEingabe"),
+            ui::Field<&TReaderFuzzForm::Button1>("Button1"),
+        };
+        static constexpr ui::PublishedMethod methods[] = {
+            ui::Method<&TReaderFuzzForm::Button1Click>("Button1Click"),
+            ui::Method<&TReaderFuzzForm::EdtStringEingabeChange>("EdtStringEingabeChange"),
+        };
+        static constexpr ui::FormClassInfo info{"TForm1", fields, methods};
+        return info;
+    }
+};
+
+// The reader sizes controls by the widget layer, which it reaches through ui::Application.
+class Environment {
+public:
+    Environment() : widgets_(ui::CreateWidgetLayer()), application_(nullptr, *widgets_) {
+        ui::Application = &application_;
+        application_.Initialize();
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    ~Environment() { ui::Application = nullptr; }
+
+private:
+    std::unique_ptr<ui::WidgetLayer> widgets_;
+    ui::TApplication application_;
+};
+
+void ReadAndUse(std::string_view description) {
+    TReaderFuzzForm form(nullptr);
+    ui::ReadForm(form, TReaderFuzzForm::Published(), description);
+    // What was read must stand up: native controls for all of it, and every bound event.
+    form.CreateHandle();
+    for (ui::TControl* control : form.Controls()) {
+        if (auto* edit = dynamic_cast<ui::TEdit*>(control)) {
+            edit->OnChange(edit);
+            edit->SetText(edit->Text() + "x");
+        } else if (auto* button = dynamic_cast<ui::TButton*>(control)) {
+            button->Click();
+        }
+    }
+    (void)form.ClientWidth();
+    (void)form.ClientHeight();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Environment environment;
+    const std::string_view description(reinterpret_cast<const char*>(data), size);
+    try {
+        ReadAndUse(description);
+    } catch (const ui::Exception&) {
+        // A description the reader rejects.
+    } catch (...) {
+        std::abort();
+    }
+    return 0;
+}
