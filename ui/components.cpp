@@ -108,6 +108,26 @@ void TControl::CreateHandle() {
     native_ = Widgets().CreateControl(NativeParams(), parentNative, *this);
 }
 
+void TControl::DeliverEvent(const std::function<void()>& event) noexcept {
+    Application->Deliver(event);
+}
+
+bool TControl::FormKey(Key key, ShiftState shift) {
+    if (parent_ == nullptr) {
+        return false;
+    }
+    switch (key) {
+    case Key::Tab:
+        parent_->SelectNext(*this, !shift.shift);
+        return true;
+    case Key::Escape:
+        parent_->PressDefaultButton(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TControl::NativeFocusIn() noexcept {
     if (parent_ != nullptr) {
         Application->Deliver([&] { parent_->ControlFocused(*this); });
@@ -226,34 +246,16 @@ void TEdit::NativeTextChanged() noexcept {
 }
 
 bool TEdit::NativeKeyDown(Key key, ShiftState shift) noexcept {
-    bool handled = false;
-    Application->Deliver([&] {
-        if (shift.ctrl || shift.alt) {
-            return;
-        }
-        switch (key) {
-        case Key::Tab:
-            handled = true;
+    return DeliverKey(shift, [&] {
+        if (key == Key::Enter) {
+            // An edit field types no Enter; the form's Default button, if it has one, takes it.
             if (Parent() != nullptr) {
-                Parent()->SelectNext(*this, !shift.shift);
+                Parent()->PressDefaultButton(false);
             }
-            break;
-        case Key::Enter:
-        case Key::Escape:
-            // An edit field types neither; the form's Default or Cancel button, if it has
-            // one, takes them.
-            handled = true;
-            if (Parent() != nullptr) {
-                if (TButton* button = Parent()->FindDefaultButton(key == Key::Escape)) {
-                    button->Click();
-                }
-            }
-            break;
-        default:
-            break;
+            return true;
         }
+        return FormKey(key, shift);
     });
-    return handled;
 }
 
 bool TEdit::NativeKeyUp(Key key, ShiftState) noexcept {
@@ -300,54 +302,32 @@ void TButton::NativeClicked() noexcept {
 }
 
 bool TButton::NativeKeyDown(Key key, ShiftState shift) noexcept {
-    bool handled = false;
-    Application->Deliver([&] {
-        if (shift.ctrl || shift.alt) {
-            return;
-        }
+    return DeliverKey(shift, [&] {
         switch (key) {
-        case Key::Tab:
-            handled = true;
-            if (Parent() != nullptr) {
-                Parent()->SelectNext(*this, !shift.shift);
-            }
-            break;
         case Key::Space:
-            handled = true;
             if (!spaceDown_) {
                 spaceDown_ = true;
                 if (Native() != nullptr) {
                     Native()->SetPressedLook(true);
                 }
             }
-            break;
+            return true;
         case Key::Enter:
             // Enter counts on its release, and only if it went down here.
-            handled = true;
             enterDown_ = true;
-            break;
+            return true;
         case Key::Left:
         case Key::Up:
         case Key::Right:
         case Key::Down:
-            handled = true;
             if (Parent() != nullptr) {
                 Parent()->SelectNext(*this, key == Key::Right || key == Key::Down);
             }
-            break;
-        case Key::Escape:
-            handled = true;
-            if (Parent() != nullptr) {
-                if (TButton* button = Parent()->FindDefaultButton(true)) {
-                    button->Click();
-                }
-            }
-            break;
+            return true;
         default:
-            break;
+            return FormKey(key, shift);
         }
     });
-    return handled;
 }
 
 bool TButton::NativeKeyUp(Key key, ShiftState) noexcept {
@@ -484,15 +464,15 @@ void TForm::ControlFocused(TControl& control) {
     }
 }
 
-TButton* TForm::FindDefaultButton(bool cancel) const {
+void TForm::PressDefaultButton(bool cancel) {
     for (TControl* control : controls_) {
         if (auto* button = dynamic_cast<TButton*>(control)) {
             if (cancel ? button->Cancel() : button->Default()) {
-                return button;
+                button->Click();
+                return;
             }
         }
     }
-    return nullptr;
 }
 
 void TForm::AddControl(TControl& control) {

@@ -3,6 +3,7 @@
 #include "ui/widget_layer.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,7 +119,22 @@ protected:
 
     void NativeFocusIn() noexcept override;
 
+    // Runs a key handler under the exception guard; keys with Ctrl or Alt are left to the
+    // native control. The handler returns whether it used the key.
+    template <class F> bool DeliverKey(ShiftState shift, F&& handler) noexcept {
+        if (shift.ctrl || shift.alt) {
+            return false;
+        }
+        bool handled = false;
+        DeliverEvent([&] { handled = handler(); });
+        return handled;
+    }
+    // The keys every focusable control shares: Tab moves the focus on, Escape presses the
+    // form's Cancel button.
+    bool FormKey(Key key, ShiftState shift);
+
 private:
+    static void DeliverEvent(const std::function<void()>& event) noexcept;
     friend class TForm;
     TForm* parent_ = nullptr;
     Rect bounds_;
@@ -293,8 +309,8 @@ private:
     void AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
     void ControlFocused(TControl& control);
-    // The button that Enter (Default) or Escape (Cancel) presses from an edit field.
-    TButton* FindDefaultButton(bool cancel) const;
+    // Clicks the button that Enter (Default) or Escape (Cancel) presses from a field, if any.
+    void PressDefaultButton(bool cancel);
 
     std::string caption_;
     TPosition position_ = TPosition::poDesigned;

@@ -244,6 +244,37 @@ TEST_F(MainForm, EnterInTheWordFieldDoesNotSearchAndSelectsTheWord) {
     EXPECT_EQ(screen_.SelectionOf(kWord), (Selection{0, 2}));
 }
 
+// The form leaves Default and Cancel off; set, they make Enter and Escape in a field press
+// the button.
+TEST_F(MainForm, DefaultAndCancelButtonsTakeEnterAndEscapeFromTheFields) {
+    struct Case {
+        std::string_view what;
+        bool isDefault;
+        bool isCancel;
+        NativeKey key;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"Enter with Default", true, false, NativeKey::Enter, true},
+        {"Escape with Cancel", false, true, NativeKey::Escape, true},
+        {"Enter with only Cancel", false, true, NativeKey::Enter, false},
+        {"Escape with only Default", true, false, NativeKey::Escape, false},
+    };
+    TypeInto(kString, "Wortsuche im String");
+    TypeInto(kWord, "im");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form1->EdtErgebnis->SetText("");
+        Form1->Button1->SetDefault(c.isDefault);
+        Form1->Button1->SetCancel(c.isCancel);
+        screen_.Click(kWord);
+        screen_.Press(c.key);
+        EXPECT_EQ(Text(kResult), c.searches ? "11" : "");
+        EXPECT_EQ(Text(kWord), "im");
+        EXPECT_EQ(screen_.Focused(), kWord);
+    }
+}
+
 TEST_F(MainForm, EscapeInAnEditDoesNothing) {
     TypeInto(kString, "Wort");
     TypeInto(kWord, "or");
