@@ -12,7 +12,7 @@
 #
 # Every Wine and X command here runs under `timeout`, so a hung Wine never blocks a caller.
 
-export WINEPREFIX="${WORTSUCHE_WINEPREFIX:-$HOME/.wine-wortsuche}"
+export WINEPREFIX="${WORTSUCHE_WINEPREFIX:-${HOME:-/root}/.wine-wortsuche}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
