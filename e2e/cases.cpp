@@ -296,6 +296,9 @@ void length_cases() {
         {"cjk", L"\u65E5\u672C\u8A9E", 9},
         {"clef-then-ascii", L"\U0001D11Ex", 5},
         {"ascii-sentence", L"Wortsuche im String", 19},
+        // A lone surrogate half reaches the handler as U+FFFD, three bytes.
+        {"lone-high-surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", 5},
+        {"lone-low-surrogate", std::wstring(1, wchar_t(0xDC00)), 3},
     };
     for (const auto& row : rows) {
         suite().add(std::string("length/unicode/") + row.label, [row] {
