@@ -2,9 +2,9 @@
 // resources the real program relies on and reports through its exit code.
 // 0: all found; 1: no MAINICON; 2: no version information; 3: TFORM1
 // missing (or present in the build without it).
-#include <windows.h>
-
 #include <string>
+
+#include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (LoadIconA(instance, "MAINICON") == nullptr) {
