@@ -737,6 +737,27 @@ std::optional<POINT> close_box_point(HWND main) {
     return std::nullopt;
 }
 
+// Minimising the window hides it behind the taskbar entry; restoring that brings it back
+// as it was.
+void minimize_cases() {
+    suite().add("window/minimize_and_restore_keeps_the_fields", [] {
+        with_app([](App& app) {
+            type_string(app, L"abc");
+            HWND entry = GetWindow(app.main(), GW_OWNER);
+            REQUIRE(entry != nullptr);
+            PostMessageW(app.main(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            CHECK_EVENTUALLY(IsIconic(entry) != FALSE, true);
+            CHECK_EVENTUALLY(IsWindowVisible(app.main()) != FALSE, false);
+            PostMessageW(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+            CHECK_EVENTUALLY(IsWindowVisible(app.main()) != FALSE, true);
+            CHECK_EVENTUALLY(IsIconic(entry) != FALSE, false);
+            CHECK_EQ(text(app, Ctl::EdtStringEingabe), std::wstring(L"abc"));
+            CHECK_EQ(text(app, Ctl::EdtStringZeichenZahl), std::wstring(L"3"));
+            CHECK_EVENTUALLY(app.focus_name(), std::string("EdtStringEingabe"));
+        });
+    });
+}
+
 void close_cases() {
     suite().add("close/wm_close_exit_code_0", [] {
         with_app([](App& app) {
@@ -867,6 +888,7 @@ void register_cases() {
     search_cases();
     focus_cases();
     key_cases();
+    minimize_cases();
     close_cases();
     noform_cases();
 }

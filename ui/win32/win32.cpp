@@ -418,6 +418,7 @@ public:
             ShowWindow(applicationWindow_.get(), SW_SHOWNOACTIVATE);
         }
     }
+    bool IsMainForm(const Window& form) const noexcept { return mainForm_ == &form; }
     void FormGone(const Window& form) noexcept {
         if (mainForm_ == &form) {
             mainForm_ = nullptr;
@@ -434,8 +435,16 @@ private:
                 // Closing the taskbar entry closes the main form.
                 layer->mainForm_->Listener().NativeCloseRequested();
                 return 0;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(handle)) {
+                    DefWindowProcW(handle, message, wParam, lParam);
+                    ShowWindow(layer->mainForm_->Handle(), SW_SHOW);
+                    SetActiveWindow(layer->mainForm_->Handle());
+                    return 0;
+                }
+                break;
             case WM_ACTIVATE:
-                if (LOWORD(wParam) != WA_INACTIVE) {
+                if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
                     SetActiveWindow(layer->mainForm_->Handle());
                     return 0;
                 }
@@ -562,6 +571,15 @@ LRESULT Window::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         listener_.NativeCloseRequested();
         return 0;
+    case WM_SYSCOMMAND:
+        // The taskbar entry is the application window's: minimising the main form hides it
+        // and minimises the entry; restoring the entry shows the form again.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && layer_.IsMainForm(*this)) {
+            ShowWindow(handle, SW_HIDE);
+            ShowWindow(layer_.ApplicationWindow(), SW_MINIMIZE);
+            return 0;
+        }
+        break;
     default:
         break;
     }
