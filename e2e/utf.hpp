@@ -2,6 +2,8 @@
 // expected values do not come from the same library call the program might use.
 #pragma once
 
+#include "tests/support/utf8_encode.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,26 +42,7 @@ inline std::size_t utf8_length(std::wstring_view s) {
 inline std::string to_utf8(std::wstring_view s) {
     std::string out;
     out.reserve(s.size());
-    for_each_code_point(s, [&](std::uint32_t cp) {
-        auto put = [&](std::uint32_t b) {
-            out.push_back(static_cast<char>(b));
-        };
-        if (cp < 0x80) {
-            put(cp);
-        } else if (cp < 0x800) {
-            put(0xC0 | (cp >> 6));
-            put(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            put(0xE0 | (cp >> 12));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        } else {
-            put(0xF0 | (cp >> 18));
-            put(0x80 | ((cp >> 12) & 0x3F));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        }
-    });
+    for_each_code_point(s, [&](std::uint32_t cp) { test_support::AppendUtf8(out, cp); });
     return out;
 }
 

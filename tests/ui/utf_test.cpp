@@ -1,5 +1,6 @@
 // Conversion between the UTF-16 of native controls and the UTF-8 of field text.
 
+#include "tests/support/utf8_encode.hpp"
 #include "ui/utf.hpp"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// The encodings of one code point, written out by hand for the test.
-void EncodeUtf8(std::string& out, char32_t cp) {
-    const auto put = [&](char32_t v) {
-        out += static_cast<char>(static_cast<unsigned char>(v));
-    };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-        put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    }
-}
-
+// The UTF-16 of one code point, written out by hand for the test.
 void EncodeUtf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
@@ -205,7 +185,7 @@ TEST(Utf, RandomValidTextConvertsBothWaysAndRoundTrips) {
         const int count = size(random);
         for (int i = 0; i < count; ++i) {
             const char32_t cp = RandomCodePoint(random);
-            EncodeUtf8(utf8, cp);
+            test_support::AppendUtf8(utf8, cp);
             EncodeUtf16(utf16, cp);
         }
         SCOPED_TRACE(Hex(utf8));
