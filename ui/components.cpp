@@ -108,6 +108,15 @@ void TControl::CreateHandle() {
     native_ = Widgets().CreateControl(NativeParams(), parentNative, *this);
 }
 
+ControlParams TControl::BasicParams(ControlKind kind, std::string_view text) const {
+    ControlParams params;
+    params.kind = kind;
+    params.name = Name();
+    params.bounds = bounds_;
+    params.text = text;
+    return params;
+}
+
 void TControl::DeliverEvent(const std::function<void()>& event) noexcept {
     Application->Deliver(event);
 }
@@ -167,12 +176,7 @@ void TLabel::CreateHandle() {
 }
 
 ControlParams TLabel::NativeParams() const {
-    ControlParams params;
-    params.kind = ControlKind::Label;
-    params.name = Name();
-    params.bounds = BoundsRect();
-    params.text = caption_;
-    return params;
+    return BasicParams(ControlKind::Label, caption_);
 }
 
 // TEdit
@@ -231,11 +235,7 @@ void TEdit::CreateHandle() {
 }
 
 ControlParams TEdit::NativeParams() const {
-    ControlParams params;
-    params.kind = ControlKind::Edit;
-    params.name = Name();
-    params.bounds = BoundsRect();
-    params.text = text_;
+    ControlParams params = BasicParams(ControlKind::Edit, text_);
     params.readOnly = readOnly_;
     params.maxLength = maxLength_;
     return params;
@@ -289,12 +289,7 @@ void TButton::SetDefaultLook(bool on) {
 }
 
 ControlParams TButton::NativeParams() const {
-    ControlParams params;
-    params.kind = ControlKind::Button;
-    params.name = Name();
-    params.bounds = BoundsRect();
-    params.text = caption_;
-    return params;
+    return BasicParams(ControlKind::Button, caption_);
 }
 
 void TButton::NativeClicked() noexcept {
@@ -508,11 +503,7 @@ void TForm::Close() {
 }
 
 ControlParams TForm::NativeParams() const {
-    ControlParams params;
-    params.kind = ControlKind::Form;
-    params.name = Name();
-    params.text = caption_;
-    params.bounds = BoundsRect();
+    ControlParams params = BasicParams(ControlKind::Form, caption_);
     switch (position_) {
     case TPosition::poDesigned:
         break;

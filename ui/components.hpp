@@ -114,6 +114,8 @@ public:
 
 protected:
     virtual ControlParams NativeParams() const = 0;
+    // What every native control is made with: its kind, name, place and text.
+    ControlParams BasicParams(ControlKind kind, std::string_view text) const;
     NativeControl* Native() const noexcept { return native_.get(); }
     void DestroyHandle() noexcept { native_.reset(); }
 
