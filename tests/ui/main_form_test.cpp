@@ -55,6 +55,12 @@ protected:
 
 // Start
 
+TEST_F(MainForm, TheTitleIsTheProgramsNameUntilTheProgramSetsOne) {
+    EXPECT_EQ(ui::Application->Title(), "ui_tests");
+    ui::Application->SetTitle("Suche");
+    EXPECT_EQ(ui::Application->Title(), "Suche");
+}
+
 TEST_F(MainForm, EveryFieldIsEmptyAtStart) {
     for (const std::string_view name : kEdits) {
         SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -212,7 +213,12 @@ public:
 
     void Initialize() override {}
     void SetTitle(std::string_view title) override { title_ = title; }
-    std::string DefaultTitle() const override { return "wortsuche"; }
+    std::string DefaultTitle() const override {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : program.stem().string();
+    }
 
     std::unique_ptr<NativeControl> CreateControl(const ControlParams& params, NativeControl* parent,
                                                  NativeListener& listener) override {
