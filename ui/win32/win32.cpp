@@ -502,8 +502,6 @@ void Window::Show() {
 LRESULT Window::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND handle = Handle();
     switch (message) {
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS | DefSubclassProc(handle, message, wParam, lParam);
     case WM_KEYDOWN:
         if (const Key key = KeyOf(wParam);
             key != Key::Other && listener_.NativeKeyDown(key, CurrentShift())) {
