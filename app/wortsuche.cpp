@@ -12,6 +12,6 @@ void Wortsuche() {
 
 } // namespace
 
-int main() {
-    return ui::RunProgram(&Wortsuche);
+int main(int argc, char** argv) {
+    return ui::RunProgram(argc, argv, &Wortsuche);
 }

@@ -5,15 +5,8 @@ namespace ui {
 bool RequireDerivedFormResource = false;
 TApplication* Application = nullptr;
 
-WidgetLayer& Widgets() {
-    if (Application == nullptr) {
-        throw Exception("The application object does not exist");
-    }
-    return Application->Widgets();
-}
-
-TApplication::TApplication(TComponent* owner, WidgetLayer& widgets)
-    : TComponent(owner), widgets_(widgets) {
+TApplication::TApplication(TComponent* owner, Platform& platform)
+    : TComponent(owner), platform_(platform) {
     if (Application == nullptr) {
         Application = this;
     }
@@ -29,21 +22,21 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    widgets_.Initialize();
+    platform_.Initialize();
+    platform_.SetTitle(Title());
 }
 
 std::string TApplication::Title() const {
-    return titleSet_ ? title_ : widgets_.DefaultTitle();
+    return title_ ? *title_ : platform_.DefaultTitle();
 }
 
 void TApplication::SetTitle(std::string_view title) {
     title_ = title;
-    titleSet_ = true;
-    widgets_.SetTitle(title_);
+    platform_.SetTitle(*title_);
 }
 
 void TApplication::BuildForm(TForm& form, const FormClassInfo& info) {
-    const std::optional<std::string> description = widgets_.LoadDataResource(info.className);
+    const std::optional<std::string> description = platform_.LoadDataResource(info.className);
     if (!description) {
         if (RequireDerivedFormResource) {
             throw EResNotFound("Form resource " + std::string(info.className) +
@@ -69,41 +62,44 @@ void TApplication::Run() {
         return;
     }
     mainForm_->Show();
-    widgets_.RunLoop([this] { return !terminated_; });
+    Widgets().RunLoop([this] { return !terminated_; });
 }
 
 void TApplication::Terminate() {
     terminated_ = true;
-    widgets_.Wake();
+    Widgets().Wake();
 }
 
 void TApplication::HandleException(const std::exception& error) {
-    if (widgets_.ShowErrorPrompt(error.what()) == PromptAnswer::Abort) {
+    if (Widgets().ShowErrorPrompt(Title(), error.what()) == PromptAnswer::Abort) {
         Terminate();
     }
 }
 
 namespace {
 
-int StartupFailed(WidgetLayer& widgets, std::string_view message) {
-    return widgets.ShowErrorPrompt(message) == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
+int StartupFailed(const TApplication& application, std::string_view message) {
+    return application.Widgets().ShowErrorPrompt(application.Title(), message) ==
+                   PromptAnswer::Continue
+               ? ExitCodeStartupFailure
+               : 0;
 }
 
 } // namespace
 
-int RunProgram(void (*entry)()) {
-    const std::unique_ptr<WidgetLayer> widgets = CreateWidgetLayer();
+int RunProgram(int argc, char** argv, void (*entry)()) {
+    const std::unique_ptr<Platform> platform = CreatePlatform({&argc, argv});
     // The prompt is shown while the application still exists, so that it has its windows.
-    TApplication application(nullptr, *widgets);
+    TApplication application(nullptr, *platform);
     try {
         entry();
         return 0;
     } catch (const EAbort&) {
         return 0;
     } catch (const std::exception& error) {
-        return StartupFailed(*widgets, error.what());
+        return StartupFailed(application, error.what());
     } catch (...) {
-        return StartupFailed(*widgets, "Unbekannter Fehler");
+        return StartupFailed(application, "Unbekannter Fehler");
     }
 }
 

@@ -7,7 +7,9 @@
 #include "ui/widget_layer.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace ui {
 
@@ -18,7 +20,7 @@ extern bool RequireDerivedFormResource;
 class TApplication : public TComponent {
 public:
     static constexpr std::string_view StaticClassName = "TApplication";
-    TApplication(TComponent* owner, WidgetLayer& widgets);
+    TApplication(TComponent* owner, Platform& platform);
     ~TApplication() override;
     std::string_view ClassName() const override { return StaticClassName; }
 
@@ -50,42 +52,48 @@ public:
 
     // Reports an exception that escaped an event handler; abort ends the application.
     void HandleException(const std::exception& error);
-    // Runs one delivered event under the exception guard of the main loop.
-    template <class F> void Deliver(F&& event) noexcept {
+    // Runs one native event under the exception guard of the main loop: every event a backend
+    // reports goes this way. Returns what the event returns (whether it used a key), or false
+    // when it raised an exception.
+    template <class F> bool Deliver(F&& event) noexcept {
         try {
-            event();
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                event();
+                return true;
+            } else {
+                return event();
+            }
         } catch (const EAbort&) {
         } catch (const std::exception& error) {
             HandleException(error);
         } catch (...) {
             HandleException(Exception("Unbekannter Fehler"));
         }
+        return false;
     }
 
-    WidgetLayer& Widgets() const noexcept { return widgets_; }
+    Platform& Host() const noexcept { return platform_; }
+    WidgetLayer& Widgets() const noexcept { return platform_.Widgets(); }
 
 private:
     void BuildForm(TForm& form, const FormClassInfo& info);
     void AdoptForm(std::unique_ptr<TForm> form);
 
-    WidgetLayer& widgets_;
+    Platform& platform_;
     TForm* mainForm_ = nullptr;
-    std::string title_;
-    bool titleSet_ = false;
+    std::optional<std::string> title_;
     bool terminated_ = false;
 };
 
 // The global application object; exists while RunProgram runs.
 extern TApplication* Application;
 
-// The widget layer of the running program.
-WidgetLayer& Widgets();
-
-// The process entry around a program's entry: readies the widget layer and Application,
-// runs `entry`, reports an exception that escapes it in the error prompt, and frees
-// everything. Returns the process exit code: 0 after a normal end or an abort in the prompt,
-// 217 when the user goes on after a failed start.
-int RunProgram(void (*entry)());
+// The process entry around a program's entry: readies the platform and Application, runs
+// `entry`, reports an exception that escapes it in the error prompt, and frees everything.
+// `argc` and `argv` are main()'s, for platforms that read their own options. Returns the
+// process exit code: 0 after a normal end or an abort in the prompt, 217 when the user goes
+// on after a failed start.
+int RunProgram(int argc, char** argv, void (*entry)());
 
 inline constexpr int ExitCodeStartupFailure = 217;
 

@@ -7,16 +7,6 @@
 #include <limits>
 
 namespace ui {
-namespace {
-
-// Positions and sizes come from descriptions and may lie anywhere in the range of int; sums of
-// them with frame sizes and offsets saturate at its ends instead of overflowing.
-int SaturatedSum(long long a, long long b) {
-    return static_cast<int>(std::clamp<long long>(a + b, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 // TComponent
 
@@ -79,9 +69,7 @@ void TControl::SetBounds(const Rect& bounds) {
         return;
     }
     bounds_ = bounds;
-    if (native_) {
-        native_->SetBounds(bounds_);
-    }
+    ApplyBounds();
 }
 
 void TControl::SetLeft(int value) {
@@ -97,61 +85,72 @@ void TControl::SetHeight(int value) {
     SetBounds({bounds_.left, bounds_.top, bounds_.width, value});
 }
 
-void TControl::CreateHandle() {
-    if (native_) {
-        return;
-    }
-    NativeControl* parentNative = parent_ != nullptr ? parent_->Native() : nullptr;
-    if (parent_ != nullptr && parentNative == nullptr) {
+NativeForm& TControl::ParentNative() const {
+    if (parent_ == nullptr || parent_->native_ == nullptr) {
         throw Exception("Control " + Name() + " has no parent window");
     }
-    native_ = Widgets().CreateControl(NativeParams(), parentNative, *this);
+    return *parent_->native_;
 }
 
-ControlParams TControl::BasicParams(ControlKind kind, std::string_view text) const {
-    ControlParams params;
-    params.kind = kind;
-    params.name = Name();
-    params.bounds = bounds_;
-    params.text = text;
-    return params;
-}
+// TFocusControl
 
-void TControl::DeliverEvent(const std::function<void()>& event) noexcept {
-    Application->Deliver(event);
-}
-
-bool TControl::FormKey(Key key, ShiftState shift) {
-    if (parent_ == nullptr) {
+bool TFocusControl::KeyPressed(Key key, ShiftState shift) {
+    // The keys every focusable control shares: Tab moves the focus on, Escape presses the
+    // form's Cancel button.
+    if (Parent() == nullptr) {
         return false;
     }
     switch (key) {
     case Key::Tab:
-        parent_->SelectNext(*this, !shift.shift);
+        Parent()->SelectNext(*this, !shift.shift);
         return true;
     case Key::Escape:
-        parent_->PressDefaultButton(true);
+        Parent()->PressDefaultButton(true);
         return true;
     default:
         return false;
     }
 }
 
-void TControl::NativeFocusIn() noexcept {
-    if (parent_ != nullptr) {
-        Application->Deliver([&] { parent_->ControlFocused(*this); });
+bool TFocusControl::KeyReleased(Key key, ShiftState) {
+    // A Tab or Escape that went down here did its work then.
+    return key == Key::Tab || key == Key::Escape;
+}
+
+bool TFocusControl::KeyDown(Key key, ShiftState shift) noexcept {
+    if (shift.ctrl || shift.alt) {
+        return false;
     }
+    return Application->Deliver([&] { return KeyPressed(key, shift); });
+}
+
+bool TFocusControl::KeyUp(Key key, ShiftState shift) noexcept {
+    return Application->Deliver([&] { return KeyReleased(key, shift); });
+}
+
+void TFocusControl::FocusIn() noexcept {
+    Application->Deliver([&] {
+        if (Parent() != nullptr) {
+            Parent()->ControlFocused(*this);
+        }
+    });
+}
+
+void TFocusControl::FocusOut() noexcept {
+    Application->Deliver([&] { FocusChanged(false); });
 }
 
 // TLabel
+
+TLabel::~TLabel() = default;
 
 void TLabel::SetCaption(std::string_view caption) {
     if (caption == caption_) {
         return;
     }
     caption_ = caption;
-    if (Native() != nullptr) {
-        Native()->SetText(caption_);
+    if (native_) {
+        native_->SetCaption(caption_);
     }
     AdjustSize();
 }
@@ -162,38 +161,45 @@ void TLabel::SetAutoSize(bool value) {
 }
 
 void TLabel::AdjustSize() {
-    // Sizes follow the platform's font, so they are known once the widget layer is up.
-    if (!autoSize_ || Application == nullptr) {
+    // The size follows the platform's font, which the native label knows.
+    if (!autoSize_ || !native_) {
         return;
     }
-    const Size size = Widgets().MeasureLabel(caption_);
+    const Size size = native_->PreferredSize();
     SetBounds({Left(), Top(), size.width, size.height});
 }
 
 void TLabel::CreateHandle() {
+    if (native_) {
+        return;
+    }
+    native_ = Application->Widgets().CreateLabel(ParentNative(), {Name(), BoundsRect(), caption_});
     AdjustSize();
-    TControl::CreateHandle();
 }
 
-ControlParams TLabel::NativeParams() const {
-    return BasicParams(ControlKind::Label, caption_);
+void TLabel::ApplyBounds() {
+    if (native_) {
+        native_->SetBounds(BoundsRect());
+    }
 }
 
 // TEdit
 
+TEdit::~TEdit() = default;
+
 std::string TEdit::Text() const {
-    return Native() != nullptr ? Native()->Text() : text_;
+    return native_ ? native_->Text() : text_;
 }
 
 void TEdit::SetText(std::string_view text) {
-    if (Native() == nullptr) {
+    if (!native_) {
         text_ = text;
         return;
     }
-    if (Native()->Text() == text) {
+    if (native_->Text() == text) {
         return;
     }
-    Native()->SetText(text);
+    native_->SetText(text);
 }
 
 void TEdit::SetAutoSize(bool value) {
@@ -202,79 +208,100 @@ void TEdit::SetAutoSize(bool value) {
 }
 
 void TEdit::AdjustHeight() {
-    if (!autoSize_ || Application == nullptr) {
+    if (!autoSize_ || !native_) {
         return;
     }
-    SetHeight(Widgets().EditHeight());
+    SetHeight(native_->PreferredHeight());
 }
 
 void TEdit::SetReadOnly(bool value) {
     readOnly_ = value;
-    if (Native() != nullptr) {
-        Native()->SetReadOnly(value);
+    if (native_) {
+        native_->SetReadOnly(value);
     }
 }
 
 void TEdit::SetMaxLength(int value) {
     maxLength_ = std::max(value, 0);
-    if (Native() != nullptr) {
-        Native()->SetMaxLength(maxLength_);
+    if (native_) {
+        native_->SetMaxLength(maxLength_);
     }
 }
 
 void TEdit::SelectAll() {
-    if (Native() != nullptr) {
-        Native()->SelectAll();
+    if (native_) {
+        native_->SelectAll();
+    }
+}
+
+void TEdit::Labelled(const TLabel& label) {
+    if (native_) {
+        native_->SetAccessibleName(label.Caption());
     }
 }
 
 void TEdit::CreateHandle() {
-    AdjustHeight();
-    TControl::CreateHandle();
+    if (native_) {
+        return;
+    }
+    native_ = Application->Widgets().CreateEdit(
+        ParentNative(), {Name(), BoundsRect(), text_, readOnly_, maxLength_}, *this);
     text_.clear();
+    AdjustHeight();
 }
 
-ControlParams TEdit::NativeParams() const {
-    ControlParams params = BasicParams(ControlKind::Edit, text_);
-    params.readOnly = readOnly_;
-    params.maxLength = maxLength_;
-    return params;
+void TEdit::ApplyBounds() {
+    if (native_) {
+        native_->SetBounds(BoundsRect());
+    }
 }
 
-void TEdit::NativeTextChanged() noexcept {
+void TEdit::FocusNative() {
+    if (native_) {
+        native_->Focus();
+    }
+}
+
+void TEdit::Entered(FocusCause cause) {
+    if (cause == FocusCause::Keyboard && autoSelect_) {
+        SelectAll();
+    }
+}
+
+void TEdit::TextChanged() noexcept {
     Application->Deliver([&] { OnChange(this); });
 }
 
-bool TEdit::NativeKeyDown(Key key, ShiftState shift) noexcept {
-    return DeliverKey(shift, [&] {
-        if (key == Key::Enter) {
-            // An edit field types no Enter; the form's Default button, if it has one, takes it.
-            if (Parent() != nullptr) {
-                Parent()->PressDefaultButton(false);
-            }
-            return true;
-        }
-        return FormKey(key, shift);
-    });
-}
-
-bool TEdit::NativeKeyUp(Key key, ShiftState) noexcept {
+bool TEdit::KeyPressed(Key key, ShiftState shift) {
     if (key == Key::Enter) {
-        Application->Deliver([&] { SelectAll(); });
+        // An edit field types no Enter; the form's Default button, if it has one, takes it.
+        if (Parent() != nullptr) {
+            Parent()->PressDefaultButton(false);
+        }
         return true;
     }
-    return key == Key::Tab || key == Key::Escape;
+    return TFocusControl::KeyPressed(key, shift);
+}
+
+bool TEdit::KeyReleased(Key key, ShiftState shift) {
+    if (key == Key::Enter) {
+        SelectAll();
+        return true;
+    }
+    return TFocusControl::KeyReleased(key, shift);
 }
 
 // TButton
+
+TButton::~TButton() = default;
 
 void TButton::SetCaption(std::string_view caption) {
     if (caption == caption_) {
         return;
     }
     caption_ = caption;
-    if (Native() != nullptr) {
-        Native()->SetText(caption_);
+    if (native_) {
+        native_->SetCaption(caption_);
     }
 }
 
@@ -282,80 +309,103 @@ void TButton::Click() {
     OnClick(this);
 }
 
-void TButton::SetDefaultLook(bool on) {
-    if (Native() != nullptr) {
-        Native()->SetDefaultLook(on);
+void TButton::CreateHandle() {
+    if (native_) {
+        return;
+    }
+    native_ = Application->Widgets().CreateButton(ParentNative(), {Name(), BoundsRect(), caption_},
+                                                  *this);
+}
+
+void TButton::ApplyBounds() {
+    if (native_) {
+        native_->SetBounds(BoundsRect());
     }
 }
 
-ControlParams TButton::NativeParams() const {
-    return BasicParams(ControlKind::Button, caption_);
+void TButton::FocusNative() {
+    if (native_) {
+        native_->Focus();
+    }
 }
 
-void TButton::NativeClicked() noexcept {
+void TButton::FocusChanged(bool focused) {
+    if (!native_) {
+        return;
+    }
+    // Drawn as the default button exactly while it has the focus.
+    native_->SetDefaultLook(focused);
+    if (!focused) {
+        // A key that went down here and comes up elsewhere presses nothing.
+        if (spaceDown_) {
+            native_->SetPressedLook(false);
+        }
+        spaceDown_ = false;
+        enterDown_ = false;
+    }
+}
+
+bool TButton::DialogKey(bool cancel) {
+    if (cancel ? cancel_ : default_) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+void TButton::Clicked() noexcept {
     Application->Deliver([&] { Click(); });
 }
 
-bool TButton::NativeKeyDown(Key key, ShiftState shift) noexcept {
-    return DeliverKey(shift, [&] {
-        switch (key) {
-        case Key::Space:
-            if (!spaceDown_) {
-                spaceDown_ = true;
-                if (Native() != nullptr) {
-                    Native()->SetPressedLook(true);
-                }
-            }
-            return true;
-        case Key::Enter:
-            // Enter counts on its release, and only if it went down here.
-            enterDown_ = true;
-            return true;
-        case Key::Left:
-        case Key::Up:
-        case Key::Right:
-        case Key::Down:
-            if (Parent() != nullptr) {
-                Parent()->SelectNext(*this, key == Key::Right || key == Key::Down);
-            }
-            return true;
-        default:
-            return FormKey(key, shift);
-        }
-    });
-}
-
-bool TButton::NativeKeyUp(Key key, ShiftState) noexcept {
-    bool handled = false;
-    Application->Deliver([&] {
-        if (key == Key::Space) {
-            handled = true;
-            if (spaceDown_) {
-                spaceDown_ = false;
-                if (Native() != nullptr) {
-                    Native()->SetPressedLook(false);
-                }
-                Click();
-            }
-        } else if (key == Key::Enter) {
-            handled = true;
-            if (enterDown_) {
-                enterDown_ = false;
-                Click();
+bool TButton::KeyPressed(Key key, ShiftState shift) {
+    switch (key) {
+    case Key::Space:
+        if (!spaceDown_) {
+            spaceDown_ = true;
+            if (native_) {
+                native_->SetPressedLook(true);
             }
         }
-    });
-    return handled;
-}
-
-void TButton::NativeFocusOut() noexcept {
-    // A key that went down here and comes up elsewhere presses nothing.
-    if (spaceDown_ && Native() != nullptr) {
-        Native()->SetPressedLook(false);
+        return true;
+    case Key::Enter:
+        // Enter counts on its release, and only if it went down here.
+        enterDown_ = true;
+        return true;
+    case Key::Left:
+    case Key::Up:
+    case Key::Right:
+    case Key::Down:
+        if (Parent() != nullptr) {
+            Parent()->SelectNext(*this, key == Key::Right || key == Key::Down);
+        }
+        return true;
+    default:
+        return TFocusControl::KeyPressed(key, shift);
     }
-    spaceDown_ = false;
-    enterDown_ = false;
-    Application->Deliver([&] { SetDefaultLook(false); });
+}
+
+bool TButton::KeyReleased(Key key, ShiftState shift) {
+    if (key == Key::Space) {
+        if (spaceDown_) {
+            spaceDown_ = false;
+            if (native_) {
+                native_->SetPressedLook(false);
+            }
+            Click();
+        }
+        return true;
+    }
+    if (key == Key::Enter) {
+        if (enterDown_) {
+            enterDown_ = false;
+            Click();
+        }
+        return true;
+    }
+    if (key == Key::Tab || key == Key::Escape) {
+        return TFocusControl::KeyReleased(key, shift);
+    }
+    return false;
 }
 
 // TForm
@@ -374,29 +424,50 @@ void TForm::SetCaption(std::string_view caption) {
         return;
     }
     caption_ = caption;
-    if (Native() != nullptr) {
-        Native()->SetText(caption_);
+    if (native_) {
+        native_->SetCaption(caption_);
     }
 }
 
-int TForm::ClientWidth() const {
-    const Frame frame = Widgets().FormFrame();
-    return SaturatedSum(Width(), -(frame.left + frame.right));
-}
-
-int TForm::ClientHeight() const {
-    const Frame frame = Widgets().FormFrame();
-    return SaturatedSum(Height(), -(frame.top + frame.bottom));
-}
-
 void TForm::SetClientWidth(int value) {
-    const Frame frame = Widgets().FormFrame();
-    SetWidth(SaturatedSum(value, frame.left + frame.right));
+    clientWidth_ = value;
+    ApplyBounds();
 }
 
 void TForm::SetClientHeight(int value) {
-    const Frame frame = Widgets().FormFrame();
-    SetHeight(SaturatedSum(value, frame.top + frame.bottom));
+    clientHeight_ = value;
+    ApplyBounds();
+}
+
+void TForm::SetPosition(TPosition value) {
+    position_ = value;
+    ApplyBounds();
+}
+
+FormGeometry TForm::Geometry() const {
+    FormGeometry geometry{{Left(), Top()}, {ClientWidth(), ClientHeight()}, Placement::AtOrigin};
+    switch (position_) {
+    case TPosition::poDesigned:
+        break;
+    case TPosition::poDefault:
+    case TPosition::poDefaultPosOnly:
+    case TPosition::poDefaultSizeOnly:
+        geometry.placement = Placement::SystemDefault;
+        break;
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+    case TPosition::poMainFormCenter:
+    case TPosition::poOwnerFormCenter:
+        geometry.placement = Placement::ScreenCenter;
+        break;
+    }
+    return geometry;
+}
+
+void TForm::ApplyBounds() {
+    if (native_) {
+        native_->SetGeometry(Geometry());
+    }
 }
 
 std::vector<TControl*> TForm::TabList() const {
@@ -416,19 +487,32 @@ std::vector<TControl*> TForm::TabList() const {
     return list;
 }
 
+const TLabel* TForm::LabelOf(const TControl& control) const noexcept {
+    const TLabel* best = nullptr;
+    for (const TControl* candidate : controls_) {
+        const auto* label = dynamic_cast<const TLabel*>(candidate);
+        if (label == nullptr || label == &control || label->Top() >= control.Top()) {
+            continue;
+        }
+        const long long labelRight = static_cast<long long>(label->Left()) + label->Width();
+        const long long controlRight = static_cast<long long>(control.Left()) + control.Width();
+        if (labelRight <= control.Left() || controlRight <= label->Left()) {
+            continue;
+        }
+        if (best == nullptr || label->Top() > best->Top()) {
+            best = label;
+        }
+    }
+    return best;
+}
+
 void TForm::FocusControl(TControl& control, FocusCause cause) {
     if (!control.CanFocus() || control.Parent() != this) {
         return;
     }
     ControlFocused(control);
-    if (control.Native() != nullptr) {
-        control.Native()->Focus();
-    }
-    if (cause == FocusCause::Keyboard) {
-        if (auto* edit = dynamic_cast<TEdit*>(&control); edit != nullptr && edit->AutoSelect()) {
-            edit->SelectAll();
-        }
-    }
+    control.FocusNative();
+    control.Entered(cause);
 }
 
 void TForm::SelectNext(const TControl& from, bool forward) {
@@ -450,22 +534,16 @@ void TForm::SelectNext(const TControl& from, bool forward) {
 void TForm::ControlFocused(TControl& control) {
     TControl* previous = activeControl_;
     activeControl_ = &control;
-    if (auto* button = dynamic_cast<TButton*>(previous);
-        button != nullptr && previous != &control) {
-        button->SetDefaultLook(false);
+    if (previous != nullptr && previous != &control) {
+        previous->FocusChanged(false);
     }
-    if (auto* button = dynamic_cast<TButton*>(&control)) {
-        button->SetDefaultLook(true);
-    }
+    control.FocusChanged(true);
 }
 
 void TForm::PressDefaultButton(bool cancel) {
     for (TControl* control : controls_) {
-        if (auto* button = dynamic_cast<TButton*>(control)) {
-            if (cancel ? button->Cancel() : button->Default()) {
-                button->Click();
-                return;
-            }
+        if (control->DialogKey(cancel)) {
+            return;
         }
     }
 }
@@ -485,15 +563,23 @@ void TForm::RemoveControl(TControl& control) noexcept {
 }
 
 void TForm::CreateHandle() {
-    TControl::CreateHandle();
+    if (!native_) {
+        native_ = Application->Widgets().CreateForm({Name(), Geometry(), caption_}, *this);
+    }
     for (TControl* control : controls_) {
         control->CreateHandle();
+    }
+    // A control is announced by the caption of its label.
+    for (TControl* control : controls_) {
+        if (const TLabel* label = LabelOf(*control)) {
+            control->Labelled(*label);
+        }
     }
 }
 
 void TForm::Show() {
     CreateHandle();
-    Native()->Show();
+    native_->Show();
 }
 
 void TForm::Close() {
@@ -502,32 +588,7 @@ void TForm::Close() {
     }
 }
 
-ControlParams TForm::NativeParams() const {
-    ControlParams params = BasicParams(ControlKind::Form, caption_);
-    switch (position_) {
-    case TPosition::poDesigned:
-        break;
-    case TPosition::poDefault:
-    case TPosition::poDefaultPosOnly:
-    case TPosition::poDefaultSizeOnly:
-        params.placement = Placement::SystemDefault;
-        break;
-    case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter:
-    case TPosition::poMainFormCenter:
-    case TPosition::poOwnerFormCenter: {
-        const Rect area = Widgets().WorkArea();
-        params.bounds.left =
-            SaturatedSum(area.left, (static_cast<long long>(area.width) - params.bounds.width) / 2);
-        params.bounds.top = SaturatedSum(
-            area.top, (static_cast<long long>(area.height) - params.bounds.height) / 2);
-        break;
-    }
-    }
-    return params;
-}
-
-void TForm::NativeActivated() noexcept {
+void TForm::Activated() noexcept {
     Application->Deliver([&] {
         if (activeControl_ != nullptr) {
             FocusControl(*activeControl_, FocusCause::Restore);
@@ -540,7 +601,7 @@ void TForm::NativeActivated() noexcept {
     });
 }
 
-void TForm::NativeCloseRequested() noexcept {
+void TForm::CloseRequested() noexcept {
     Application->Deliver([&] { Close(); });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,10 +83,15 @@ private:
 };
 
 class TForm;
+class TLabel;
+
+// How the focus came to a control: keyboard entry selects an edit's whole text, a click
+// or the return of the focus to the window does not.
+enum class FocusCause { Keyboard, Restore };
 
 // A visible element with a place on its parent form and, once the form's window exists, a
-// native control.
-class TControl : public TComponent, protected NativeListener {
+// native widget.
+class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
@@ -108,46 +114,60 @@ public:
     void SetTabOrder(int value) noexcept { tabOrder_ = value; }
     virtual bool CanFocus() const noexcept { return false; }
 
-    bool HandleAllocated() const noexcept { return native_ != nullptr; }
-    // Creates the native control; the parent's must exist.
-    virtual void CreateHandle();
+    virtual bool HandleAllocated() const noexcept = 0;
+    // Creates the native widget; the parent's must exist.
+    virtual void CreateHandle() = 0;
 
 protected:
-    virtual ControlParams NativeParams() const = 0;
-    // What every native control is made with: its kind, name, place and text.
-    ControlParams BasicParams(ControlKind kind, std::string_view text) const;
-    NativeControl* Native() const noexcept { return native_.get(); }
-    void DestroyHandle() noexcept { native_.reset(); }
+    // The parent form's native window, for creating a child's widget.
+    NativeForm& ParentNative() const;
+    // Carries a change of the bounds over to the native widget, if there is one.
+    virtual void ApplyBounds() = 0;
 
-    void NativeFocusIn() noexcept override;
-
-    // Runs a key handler under the exception guard; keys with Ctrl or Alt are left to the
-    // native control. The handler returns whether it used the key.
-    template <class F> bool DeliverKey(ShiftState shift, F&& handler) noexcept {
-        if (shift.ctrl || shift.alt) {
-            return false;
-        }
-        bool handled = false;
-        DeliverEvent([&] { handled = handler(); });
-        return handled;
-    }
-    // The keys every focusable control shares: Tab moves the focus on, Escape presses the
-    // form's Cancel button.
-    bool FormKey(Key key, ShiftState shift);
+    // Hooks of the focus rules, which the form runs.
+    // Moves the native focus here.
+    virtual void FocusNative() {}
+    // The focus came here; `cause` tells how.
+    virtual void Entered(FocusCause) {}
+    // The control got or lost the focus: the one place that decides how that looks.
+    virtual void FocusChanged(bool) {}
+    // Enter (cancel false) or Escape (cancel true) from a field: true if this control took it.
+    virtual bool DialogKey(bool) { return false; }
+    // The form found the label that captions this control.
+    virtual void Labelled(const TLabel&) {}
 
 private:
-    static void DeliverEvent(const std::function<void()>& event) noexcept;
     friend class TForm;
     TForm* parent_ = nullptr;
     Rect bounds_;
     int tabOrder_ = -1;
-    std::unique_ptr<NativeControl> native_;
+};
+
+// A control that takes the focus and the keys: the native focus and key events arrive here
+// and go, under the main loop's exception guard, to the kind's rules.
+class TFocusControl : public TControl, protected virtual FocusListener {
+public:
+    using TControl::TControl;
+    bool CanFocus() const noexcept override { return true; }
+
+protected:
+    // A key the core decides went down or came up here (no Ctrl or Alt with a key going
+    // down: those stay with the native widget). True if the control used it.
+    virtual bool KeyPressed(Key key, ShiftState shift);
+    virtual bool KeyReleased(Key key, ShiftState shift);
+
+private:
+    bool KeyDown(Key key, ShiftState shift) noexcept final;
+    bool KeyUp(Key key, ShiftState shift) noexcept final;
+    void FocusIn() noexcept final;
+    void FocusOut() noexcept final;
 };
 
 class TLabel : public TControl {
 public:
     static constexpr std::string_view StaticClassName = "TLabel";
     using TControl::TControl;
+    ~TLabel() override;
     std::string_view ClassName() const override { return StaticClassName; }
 
     const std::string& Caption() const noexcept { return caption_; }
@@ -157,25 +177,27 @@ public:
     bool ParentColor() const noexcept { return parentColor_; }
     void SetParentColor(bool value) noexcept { parentColor_ = value; }
 
+    bool HandleAllocated() const noexcept override { return native_ != nullptr; }
     void CreateHandle() override;
 
 protected:
-    ControlParams NativeParams() const override;
+    void ApplyBounds() override;
 
 private:
     void AdjustSize();
 
+    std::unique_ptr<NativeLabel> native_;
     std::string caption_;
     bool autoSize_ = true;
     bool parentColor_ = false;
 };
 
-class TEdit : public TControl {
+class TEdit : public TFocusControl, protected EditListener {
 public:
     static constexpr std::string_view StaticClassName = "TEdit";
-    using TControl::TControl;
+    using TFocusControl::TFocusControl;
+    ~TEdit() override;
     std::string_view ClassName() const override { return StaticClassName; }
-    bool CanFocus() const noexcept override { return true; }
 
     // The text the field shows now, as UTF-8.
     std::string Text() const;
@@ -196,18 +218,24 @@ public:
     TNotifyEvent OnChange;
 
     void SelectAll();
+    bool HandleAllocated() const noexcept override { return native_ != nullptr; }
     void CreateHandle() override;
 
 protected:
-    ControlParams NativeParams() const override;
-    void NativeTextChanged() noexcept override;
-    bool NativeKeyDown(Key key, ShiftState shift) noexcept override;
-    bool NativeKeyUp(Key key, ShiftState shift) noexcept override;
+    void ApplyBounds() override;
+    void FocusNative() override;
+    void Entered(FocusCause cause) override;
+    // Assistive technology announces the field by its label's caption.
+    void Labelled(const TLabel& label) override;
+    bool KeyPressed(Key key, ShiftState shift) override;
+    bool KeyReleased(Key key, ShiftState shift) override;
 
 private:
+    void TextChanged() noexcept override;
     void AdjustHeight();
 
-    std::string text_; // until the native control exists
+    std::unique_ptr<NativeEdit> native_;
+    std::string text_; // until the native widget exists
     bool autoSize_ = true;
     bool autoSelect_ = true;
     bool readOnly_ = false;
@@ -215,12 +243,12 @@ private:
     bool parentColor_ = false;
 };
 
-class TButton : public TControl {
+class TButton : public TFocusControl, protected ButtonListener {
 public:
     static constexpr std::string_view StaticClassName = "TButton";
-    using TControl::TControl;
+    using TFocusControl::TFocusControl;
+    ~TButton() override;
     std::string_view ClassName() const override { return StaticClassName; }
-    bool CanFocus() const noexcept override { return true; }
 
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string_view caption);
@@ -233,17 +261,22 @@ public:
 
     // Raises OnClick, as a click or a key press on the button does.
     void Click();
-    // The default-button look, which the form gives the button while it has the focus.
-    void SetDefaultLook(bool on);
+
+    bool HandleAllocated() const noexcept override { return native_ != nullptr; }
+    void CreateHandle() override;
 
 protected:
-    ControlParams NativeParams() const override;
-    void NativeClicked() noexcept override;
-    bool NativeKeyDown(Key key, ShiftState shift) noexcept override;
-    bool NativeKeyUp(Key key, ShiftState shift) noexcept override;
-    void NativeFocusOut() noexcept override;
+    void ApplyBounds() override;
+    void FocusNative() override;
+    void FocusChanged(bool focused) override;
+    bool DialogKey(bool cancel) override;
+    bool KeyPressed(Key key, ShiftState shift) override;
+    bool KeyReleased(Key key, ShiftState shift) override;
 
 private:
+    void Clicked() noexcept override;
+
+    std::unique_ptr<NativeButton> native_;
     std::string caption_;
     bool default_ = false;
     bool cancel_ = false;
@@ -262,11 +295,10 @@ enum class TPosition {
     poOwnerFormCenter
 };
 
-// How the focus came to a control: keyboard entry selects an edit's whole text, a click
-// or the return of the focus to the window does not.
-enum class FocusCause { Keyboard, Restore };
-
-class TForm : public TControl {
+// A form's Left and Top are its window's outer corner on the screen; its size is the client
+// area's. Width and Height keep what the form was given; a form given no client size takes
+// them as its client size, since only the backend knows its frame.
+class TForm : public TControl, protected FormListener {
 public:
     static constexpr std::string_view StaticClassName = "TForm";
     explicit TForm(TComponent* owner);
@@ -275,12 +307,12 @@ public:
 
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string_view caption);
-    int ClientWidth() const;
-    int ClientHeight() const;
+    int ClientWidth() const noexcept { return clientWidth_.value_or(Width()); }
+    int ClientHeight() const noexcept { return clientHeight_.value_or(Height()); }
     void SetClientWidth(int value);
     void SetClientHeight(int value);
     TPosition Position() const noexcept { return position_; }
-    void SetPosition(TPosition value) noexcept { position_ = value; }
+    void SetPosition(TPosition value);
     const std::string& LibraryVersion() const noexcept { return libraryVersion_; }
     void SetLibraryVersion(std::string_view value) { libraryVersion_ = value; }
 
@@ -289,32 +321,40 @@ public:
     // The focusable controls in tab order.
     std::vector<TControl*> TabList() const;
     TControl* ActiveControl() const noexcept { return activeControl_; }
+    // The label that captions an edit: the nearest one that starts above it and overlaps it
+    // horizontally; null if there is none.
+    const TLabel* LabelOf(const TControl& control) const noexcept;
 
     void FocusControl(TControl& control, FocusCause cause);
     // Moves the focus to the next (or previous) control in tab order, wrapping at the ends.
     void SelectNext(const TControl& from, bool forward);
 
+    bool HandleAllocated() const noexcept override { return native_ != nullptr; }
     void CreateHandle() override;
     void Show();
     // Closes the form; closing the main form ends the application.
     void Close();
 
 protected:
-    ControlParams NativeParams() const override;
-    void NativeActivated() noexcept override;
-    void NativeCloseRequested() noexcept override;
+    void ApplyBounds() override;
 
 private:
     friend class TControl;
+    friend class TFocusControl;
     friend class TEdit;
-    friend class TButton;
+    void Activated() noexcept override;
+    void CloseRequested() noexcept override;
+    FormGeometry Geometry() const;
     void AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
     void ControlFocused(TControl& control);
     // Clicks the button that Enter (Default) or Escape (Cancel) presses from a field, if any.
     void PressDefaultButton(bool cancel);
 
+    std::unique_ptr<NativeForm> native_;
     std::string caption_;
+    std::optional<int> clientWidth_;
+    std::optional<int> clientHeight_;
     TPosition position_ = TPosition::poDesigned;
     std::string libraryVersion_;
     std::vector<TControl*> controls_;

@@ -2,10 +2,30 @@
 
 // The seam between the component library's core and a platform backend.
 //
-// The core owns the components, tab order, focus and key semantics. A backend creates and
-// drives native controls on request (NativeControl) and reports what the platform tells it
-// (NativeListener). Exactly one backend is linked into a program; it defines
-// CreateWidgetLayer().
+// The core owns the components, tab order, focus and key semantics. A backend creates native
+// widgets on request, one interface per kind (NativeForm, NativeLabel, NativeEdit,
+// NativeButton), carries out what the core asks of them, and reports what the platform tells
+// it through the listener of each kind. Exactly one backend is linked into a program; it
+// defines CreatePlatform().
+//
+// Rules every backend keeps:
+// - Order: Platform::Initialize() runs before any other call of the widget layer, with one
+//   exception: WidgetLayer::ShowErrorPrompt() also works before Initialize() and after it
+//   failed (it is how a failed start is reported). When the prompt cannot be shown at all (no
+//   display), it writes the message to the standard error stream and answers Continue.
+// - Text changes: NativeEdit::SetText() reports EditListener::TextChanged() once, before it
+//   returns, exactly as a change the user makes does. The core calls it only with a text that
+//   differs from the one the field shows.
+// - Keys: only the keys of `Key` are offered to the core, as the physical key goes down and
+//   up; every other key, and the characters they type, stay with the native widget. When the
+//   listener returns true, the native widget must act neither on the key nor on the character
+//   it produces. A key held down repeats its KeyDown, never its KeyUp.
+// - Focus: FocusIn()/FocusOut() report every native focus change of a focusable widget, the
+//   ones the core asked for with Focus() included; they may come before Focus() returns or
+//   later (when the window becomes active). Labels never take the focus.
+// - Destruction: destroying a native object destroys the native widget; from the moment its
+//   destructor starts, it reports nothing more to its listener.
+// - Threads: every call is made, and every event reported, on the one GUI thread.
 
 #include <functional>
 #include <memory>
@@ -15,12 +35,10 @@
 
 namespace ui {
 
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
@@ -29,17 +47,16 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// Thickness of a form's non-client area (border and caption) on each side.
-struct Frame {
+struct Rect {
     int left = 0;
     int top = 0;
-    int right = 0;
-    int bottom = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// The keys whose meaning the core decides. Everything else is Key::Other and is left to the
-// native control.
-enum class Key { Other, Tab, Enter, Escape, Space, Left, Up, Right, Down };
+// The keys whose meaning the core decides.
+enum class Key { Tab, Enter, Escape, Space, Left, Up, Right, Down };
 
 struct ShiftState {
     bool shift = false;
@@ -49,66 +66,156 @@ struct ShiftState {
 
 enum class PromptAnswer { Continue, Abort };
 
-enum class ControlKind { Form, Label, Edit, Button };
-
-// Where the system should put a form: at the given rectangle, or where it would place a new
-// window by itself.
-enum class Placement { AtBounds, SystemDefault };
-
-struct ControlParams {
-    ControlKind kind = ControlKind::Label;
-    std::string name;
-    Rect bounds;      // forms: outer rectangle on the screen; children: within the client area
-    std::string text; // caption or edit text, UTF-8
-    Placement placement = Placement::AtBounds;
-    bool readOnly = false;
-    int maxLength = 0; // edits: 0 means no limit
+// Where a form's window goes.
+enum class Placement {
+    AtOrigin,      // its outer top-left corner at the given origin, wherever that lies
+    SystemDefault, // where the system places a new window by itself
+    ScreenCenter,  // centred on the screen's work area
 };
 
-// Native events, reported by the backend to the component that owns the native control. Each
-// call delivers one native event; the core catches whatever its handlers throw, so these
-// never let an exception out into the platform's callbacks.
-class NativeListener {
+// A form's window as the core asks for it: the outer origin and the size of the client area.
+// The backend works out its own frame.
+struct FormGeometry {
+    Point origin;
+    Size client;
+    Placement placement = Placement::AtOrigin;
+    friend bool operator==(const FormGeometry&, const FormGeometry&) = default;
+};
+
+// --- Listeners: what a backend reports. Each call is one native event; the core catches what
+// its handlers throw, so these never let an exception out into the platform's callbacks.
+
+class FocusListener {
 public:
-    virtual void NativeTextChanged() noexcept {}
-    virtual void NativeClicked() noexcept {}
-    // Key events of the focused control. Returning true means the core used the key and the
-    // native control must not act on it (nor on the character it produces).
-    virtual bool NativeKeyDown(Key, ShiftState) noexcept { return false; }
-    virtual bool NativeKeyUp(Key, ShiftState) noexcept { return false; }
-    virtual void NativeFocusIn() noexcept {}
-    virtual void NativeFocusOut() noexcept {}
-    // Forms only.
-    virtual void NativeActivated() noexcept {}
-    virtual void NativeCloseRequested() noexcept {}
+    // Key events of the focused widget. Returning true means the core used the key.
+    virtual bool KeyDown(Key key, ShiftState shift) noexcept = 0;
+    virtual bool KeyUp(Key key, ShiftState shift) noexcept = 0;
+    virtual void FocusIn() noexcept = 0;
+    virtual void FocusOut() noexcept = 0;
 
 protected:
-    NativeListener() = default;
-    NativeListener(const NativeListener&) = default;
-    NativeListener& operator=(const NativeListener&) = default;
-    ~NativeListener() = default;
+    FocusListener() = default;
+    FocusListener(const FocusListener&) = default;
+    FocusListener& operator=(const FocusListener&) = default;
+    ~FocusListener() = default;
 };
 
-// One native control (or form window). Destroying it destroys the native object.
-class NativeControl {
+class EditListener : public virtual FocusListener {
 public:
-    NativeControl() = default;
-    NativeControl(const NativeControl&) = delete;
-    NativeControl& operator=(const NativeControl&) = delete;
-    virtual ~NativeControl() = default;
+    // The field's text changed, by the user or by SetText().
+    virtual void TextChanged() noexcept = 0;
 
+protected:
+    ~EditListener() = default;
+};
+
+class ButtonListener : public virtual FocusListener {
+public:
+    // A click with the mouse; key presses come as KeyDown/KeyUp.
+    virtual void Clicked() noexcept = 0;
+
+protected:
+    ~ButtonListener() = default;
+};
+
+class FormListener {
+public:
+    // The window became the active one.
+    virtual void Activated() noexcept = 0;
+    // The user asked to close the window (close box, window menu, system shortcut).
+    virtual void CloseRequested() noexcept = 0;
+
+protected:
+    FormListener() = default;
+    FormListener(const FormListener&) = default;
+    FormListener& operator=(const FormListener&) = default;
+    ~FormListener() = default;
+};
+
+// --- Native widgets: what the core asks of a backend. Destroying one destroys the widget.
+
+class NativeObject {
+public:
+    NativeObject() = default;
+    NativeObject(const NativeObject&) = delete;
+    NativeObject& operator=(const NativeObject&) = delete;
+    virtual ~NativeObject() = default;
+};
+
+class NativeForm : public NativeObject {
+public:
+    virtual void SetCaption(std::string_view caption) = 0;
+    virtual void SetGeometry(const FormGeometry& geometry) = 0;
+    virtual void Show() = 0;
+};
+
+// A widget on a form, placed within the form's client area.
+class NativeChild : public NativeObject {
+public:
     virtual void SetBounds(const Rect& bounds) = 0;
+};
+
+class NativeLabel : public NativeChild {
+public:
+    virtual void SetCaption(std::string_view caption) = 0;
+    // The size that fits the caption on one line in the platform's font.
+    virtual Size PreferredSize() const = 0;
+};
+
+class NativeEdit : public NativeChild {
+public:
+    // UTF-8 in and out; how text that is not valid in the platform's encoding converts is the
+    // rule of ui/utf.hpp.
     virtual void SetText(std::string_view text) = 0;
     virtual std::string Text() const = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
+    // 0: no limit.
     virtual void SetMaxLength(int maxLength) = 0;
-    virtual void Show() = 0;
+    // The name assistive technology announces for the field.
+    virtual void SetAccessibleName(std::string_view name) = 0;
     virtual void Focus() = 0;
     virtual void SelectAll() = 0;
+    // The height one line of text needs in the platform's font, border included.
+    virtual int PreferredHeight() const = 0;
+};
+
+class NativeButton : public NativeChild {
+public:
+    virtual void SetCaption(std::string_view caption) = 0;
+    virtual void Focus() = 0;
+    // Drawn (and announced) as the default button.
     virtual void SetDefaultLook(bool on) = 0;
+    // Drawn pushed in, while a key holds it down.
     virtual void SetPressedLook(bool on) = 0;
 };
 
+struct LabelParams {
+    std::string name;
+    Rect bounds;
+    std::string caption;
+};
+
+struct EditParams {
+    std::string name;
+    Rect bounds;
+    std::string text;
+    bool readOnly = false;
+    int maxLength = 0;
+};
+
+struct ButtonParams {
+    std::string name;
+    Rect bounds;
+    std::string caption;
+};
+
+struct FormParams {
+    std::string name;
+    FormGeometry geometry;
+    std::string caption;
+};
+
+// The widgets, the main loop and the error prompt.
 class WidgetLayer {
 public:
     WidgetLayer() = default;
@@ -116,35 +223,55 @@ public:
     WidgetLayer& operator=(const WidgetLayer&) = delete;
     virtual ~WidgetLayer() = default;
 
-    // Readies the platform: window classes, system libraries, the application window.
-    virtual void Initialize() = 0;
-    // Caption of the application's taskbar entry.
-    virtual void SetTitle(std::string_view title) = 0;
-    // The title when the program sets none: the executable's name without folder and extension.
-    virtual std::string DefaultTitle() const = 0;
-
-    // parent is null for forms.
-    virtual std::unique_ptr<NativeControl>
-    CreateControl(const ControlParams& params, NativeControl* parent, NativeListener& listener) = 0;
-
-    virtual Frame FormFrame() const = 0;
-    virtual Rect WorkArea() const = 0;
-    virtual Size MeasureLabel(std::string_view caption) const = 0;
-    virtual int EditHeight() const = 0;
+    // A form's window, created hidden.
+    virtual std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
+                                                   FormListener& listener) = 0;
+    virtual std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
+                                                     const LabelParams& params) = 0;
+    virtual std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
+                                                   EditListener& listener) = 0;
+    virtual std::unique_ptr<NativeButton>
+    CreateButton(NativeForm& parent, const ButtonParams& params, ButtonListener& listener) = 0;
 
     // Delivers native events until stillRunning() turns false. Wake() makes a waiting loop
     // look at it again.
     virtual void RunLoop(const std::function<bool()>& stillRunning) = 0;
     virtual void Wake() = 0;
 
-    // Modal error prompt with the exception's message; the user chooses to go on or to abort.
-    virtual PromptAnswer ShowErrorPrompt(std::string_view message) = 0;
+    // Modal error prompt with the exception's message, captioned with the application's
+    // title; the user chooses to go on or to abort.
+    virtual PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) = 0;
+};
 
+// The process side of a backend: readying the platform, the application's title, and the
+// program's data resources. It owns the widget layer.
+class Platform {
+public:
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    virtual ~Platform() = default;
+
+    // Readies the platform: its windowing system, system libraries, the application's
+    // window or taskbar entry and icon.
+    virtual void Initialize() = 0;
+    // Caption of the application's taskbar entry.
+    virtual void SetTitle(std::string_view title) = 0;
+    // The title when the program sets none: the executable's name without folder and extension.
+    virtual std::string DefaultTitle() const = 0;
     // A named data resource of the program, looked up ignoring the case of ASCII letters.
     virtual std::optional<std::string> LoadDataResource(std::string_view name) const = 0;
+
+    virtual WidgetLayer& Widgets() = 0;
+};
+
+// The program's command line as main() received it; argc lives as long as the platform.
+struct CommandLine {
+    int* argc = nullptr;
+    char** argv = nullptr;
 };
 
 // Defined by the backend that is linked in.
-std::unique_ptr<WidgetLayer> CreateWidgetLayer();
+std::unique_ptr<Platform> CreatePlatform(CommandLine commandLine);
 
 } // namespace ui

@@ -42,10 +42,11 @@ public:
     }
 };
 
-// The reader sizes controls by the widget layer, which it reaches through ui::Application.
+// The reader makes components owned by the form, and the form reaches its platform through
+// ui::Application.
 class Environment {
 public:
-    Environment() : widgets_(ui::CreateWidgetLayer()), application_(nullptr, *widgets_) {
+    Environment() : platform_(ui::CreatePlatform({})), application_(nullptr, *platform_) {
         ui::Application = &application_;
         application_.Initialize();
     }
@@ -54,7 +55,7 @@ public:
     ~Environment() { ui::Application = nullptr; }
 
 private:
-    std::unique_ptr<ui::WidgetLayer> widgets_;
+    std::unique_ptr<ui::Platform> platform_;
     ui::TApplication application_;
 };
 

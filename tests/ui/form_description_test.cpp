@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace wortsuche_test {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(FormDescription, MakesTheNineComponentsInOrder) {
 }
 
 TEST_F(FormDescription, PlacesAndSizesTheControls) {
-    const ui::WidgetLayer& widgets = ui::Widgets();
+    namespace headless = ui::headless;
     for (const ExpectedComponent& expected : kComponents) {
         SCOPED_TRACE(expected.name);
         const auto* control =
@@ -61,13 +62,14 @@ TEST_F(FormDescription, PlacesAndSizesTheControls) {
         EXPECT_EQ(control->Left(), expected.left);
         EXPECT_EQ(control->Top(), expected.top);
 
-        const ui::Size caption = widgets.MeasureLabel(expected.caption);
         if (expected.className == "TLabel") {
-            EXPECT_EQ(control->Width(), caption.width);
-            EXPECT_EQ(control->Height(), caption.height);
+            // The captions are ASCII: one character a byte.
+            EXPECT_EQ(control->Width(),
+                      static_cast<int>(expected.caption.size()) * headless::CharWidth);
+            EXPECT_EQ(control->Height(), headless::LineHeight);
         } else {
             EXPECT_EQ(control->Width(), expected.width);
-            EXPECT_EQ(control->Height(), expected.height.value_or(widgets.EditHeight()));
+            EXPECT_EQ(control->Height(), expected.height.value_or(headless::EditHeight));
         }
         // The native control stands where the component says.
         EXPECT_EQ(screen_.Bounds(expected.name), control->BoundsRect());
@@ -80,6 +82,21 @@ TEST_F(FormDescription, HeightsAndLabelWidthsFollowTheHeadlessFont) {
     EXPECT_EQ(Form1->Label1->Height(), 15);
     EXPECT_EQ(Form1->Label1->Width(), 16 * 6);
     EXPECT_EQ(Form1->LBLErgebnis->Width(), 35 * 6);
+}
+
+TEST_F(FormDescription, NamesEachEditByTheCaptionOfTheLabelAboveIt) {
+    // The length field's label stands above it on the right, the word field's on the left,
+    // both on the same line: each edit takes the one it overlaps.
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"EdtStringEingabe", "String eingeben:"},
+        {"EdtStringZeichenZahl", "String Zeichen:"},
+        {"EdtWortSuche", "Wortsuche:"},
+        {"EdtErgebnis", "Das Wort befindet sich an Position:"},
+    };
+    for (const auto& [edit, name] : names) {
+        SCOPED_TRACE(edit);
+        EXPECT_EQ(screen_.AccessibleName(edit), name);
+    }
 }
 
 TEST_F(FormDescription, GivesCaptionsAndTabOrders) {
@@ -122,7 +139,7 @@ TEST_F(FormDescription, GivesTheFormItsProperties) {
     EXPECT_EQ(app_->MainForm(), Form1);
 
     // The window is the client area plus the frame, where the form was designed.
-    const ui::Frame frame = ui::Widgets().FormFrame();
+    constexpr ui::headless::FrameSize frame = ui::headless::Frame;
     EXPECT_EQ(screen_.Bounds("Form1"),
               (ui::Rect{645, 546, 320 + frame.left + frame.right, 206 + frame.top + frame.bottom}));
 }

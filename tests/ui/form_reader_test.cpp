@@ -149,8 +149,8 @@ TEST_F(FormReader, AutoSizeFollowsTheBackendWhateverTheOrderOfProperties) {
         std::string component;
         ui::Size size; // after the handles exist
     };
-    const ui::WidgetLayer& widgets = ui::Widgets();
-    const ui::Size abc = widgets.MeasureLabel("abc");
+    namespace headless = ui::headless;
+    constexpr ui::Size abc{3 * headless::CharWidth, headless::LineHeight};
     const Case cases[] = {
         {"label, size before caption",
          R"({"name":"Control1","class":"TLabel","properties":{"Width":86,"Height":40,"Caption":"abc"}})",
@@ -163,7 +163,7 @@ TEST_F(FormReader, AutoSizeFollowsTheBackendWhateverTheOrderOfProperties) {
          {86, 40}},
         {"edit with a height of its own",
          R"({"name":"Control1","class":"TEdit","properties":{"Width":86,"Height":40}})",
-         {86, widgets.EditHeight()}},
+         {86, headless::EditHeight}},
         {"edit without AutoSize",
          R"({"name":"Control1","class":"TEdit","properties":{"AutoSize":false,"Width":86,"Height":40}})",
          {86, 40}},
@@ -182,6 +182,41 @@ TEST_F(FormReader, AutoSizeFollowsTheBackendWhateverTheOrderOfProperties) {
     }
 }
 
+TEST_F(FormReader, AnEditIsNamedByTheNearestLabelAboveThatOverlapsIt) {
+    // The edit spans x 100..199 from y 50; labels are 6 pixels a character, 15 high.
+    struct Case {
+        std::string_view what;
+        std::string labels;
+        std::string_view name;
+    };
+    const auto label = [](std::string_view name, int left, int top, std::string_view caption) {
+        return std::string(R"({"name":")") + std::string(name) +
+               R"(","class":"TLabel","properties":{"Left":)" + std::to_string(left) + R"(,"Top":)" +
+               std::to_string(top) + R"(,"Caption":")" + std::string(caption) + R"("}},)";
+    };
+    const Case cases[] = {
+        {"label straight above", label("L1", 100, 30, "above"), "above"},
+        {"label above, overlapping only its last pixel", label("L1", 199, 30, "edge"), "edge"},
+        {"label above, ending where the edit starts", label("L1", 70, 30, "abcde"), ""},
+        {"label above, to the right", label("L1", 200, 30, "right"), ""},
+        {"label below", label("L1", 100, 80, "below"), ""},
+        {"label on the edit's own line", label("L1", 100, 50, "same"), ""},
+        {"the nearer of two", label("L1", 100, 10, "far") + label("L2", 120, 34, "near"), "near"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTestForm form(nullptr);
+        ui::ReadForm(
+            form, TTestForm::Published(),
+            Form(
+                c.labels +
+                R"({"name":"Control1","class":"TEdit","properties":{"Left":100,"Top":50,"Width":100}},)"
+                R"({"name":"Button1","class":"TButton"})"));
+        form.CreateHandle();
+        EXPECT_EQ(ui::headless::Screen::Get().AccessibleName("Control1"), c.name);
+    }
+}
+
 TEST_F(FormReader, FormSizesAtTheEndsOfTheRangeSaturate) {
     constexpr int max = std::numeric_limits<int>::max();
     constexpr int min = std::numeric_limits<int>::min();
@@ -190,20 +225,19 @@ TEST_F(FormReader, FormSizesAtTheEndsOfTheRangeSaturate) {
         form, TTestForm::Published(),
         Form(R"({"name":"Button1","class":"TButton"})",
              R"("ClientWidth":2147483647,"Height":-2147483648,"Position":"poScreenCenter")"));
-    const ui::Frame frame = ui::Widgets().FormFrame();
-    EXPECT_EQ(form.Width(), max);
-    EXPECT_EQ(form.ClientWidth(), max - frame.left - frame.right);
+    EXPECT_EQ(form.ClientWidth(), max);
     EXPECT_EQ(form.Height(), min);
+    // Given no client height, the form takes its height as the client's.
     EXPECT_EQ(form.ClientHeight(), min);
 
-    // Centred on the work area, as far as int reaches.
+    // The backend adds its frame (8 + 8 wide, 31 + 8 high) and centres the window on its
+    // 1920 x 1040 work area, as far as int reaches.
     form.CreateHandle();
-    const ui::Rect area = ui::Widgets().WorkArea();
     const ui::Rect bounds = ui::headless::Screen::Get().Bounds("TestForm");
-    EXPECT_EQ(bounds.left, area.left + (static_cast<long long>(area.width) - max) / 2);
-    EXPECT_EQ(bounds.top, area.top + (static_cast<long long>(area.height) - min) / 2);
     EXPECT_EQ(bounds.width, max);
-    EXPECT_EQ(bounds.height, min);
+    EXPECT_EQ(bounds.height, min + 39);
+    EXPECT_EQ(bounds.left, -1073740863);
+    EXPECT_EQ(bounds.top, 1073742324);
 }
 
 // Descriptions that do not read.

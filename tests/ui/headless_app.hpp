@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's setup on the headless backend, without the main loop: the widget layer, the
+// The program's setup on the headless backend, without the main loop: the platform, the
 // global application object and, for the main form fixture, the shown main form.
 
 #include "form/main_form.hpp"
@@ -15,8 +15,8 @@ namespace wortsuche_test {
 class HeadlessApp {
 public:
     HeadlessApp()
-        : widgets_(ui::CreateWidgetLayer()),
-          application_(std::make_unique<ui::TApplication>(nullptr, *widgets_)),
+        : platform_(ui::CreatePlatform({})),
+          application_(std::make_unique<ui::TApplication>(nullptr, *platform_)),
           requireResource_(ui::RequireDerivedFormResource) {
         ui::headless::Screen::Get().Reset();
         ui::Application = application_.get();
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::unique_ptr<ui::WidgetLayer> widgets_;
+    std::unique_ptr<ui::Platform> platform_;
     std::unique_ptr<ui::TApplication> application_;
     bool requireResource_;
 };

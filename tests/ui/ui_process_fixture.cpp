@@ -85,5 +85,5 @@ void RunUnpublished() {
 
 int main(int argc, char** argv) {
     const bool unpublished = argc > 1 && std::string_view(argv[1]) == "unpublished";
-    return ui::RunProgram(unpublished ? &RunUnpublished : &RunFixture);
+    return ui::RunProgram(argc, argv, unpublished ? &RunUnpublished : &RunFixture);
 }

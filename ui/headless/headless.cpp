@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace ui::headless {
 
 namespace {
+
+enum class ControlKind { Form, Label, Edit, Button };
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -40,7 +44,7 @@ std::size_t NextBoundary(const std::string& text, std::size_t pos) {
     return pos;
 }
 
-Key CoreKey(NativeKey key) {
+std::optional<Key> CoreKey(NativeKey key) {
     switch (key) {
     case NativeKey::Tab:
         return Key::Tab;
@@ -59,44 +63,83 @@ Key CoreKey(NativeKey key) {
     case NativeKey::Down:
         return Key::Down;
     default:
-        return Key::Other;
+        return std::nullopt;
     }
+}
+
+int Saturated(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+// The outer rectangle of a form's window: its client area and the frame around it.
+Rect OuterBounds(const FormGeometry& geometry) {
+    const int width =
+        Saturated(static_cast<long long>(geometry.client.width) + Frame.left + Frame.right);
+    const int height =
+        Saturated(static_cast<long long>(geometry.client.height) + Frame.top + Frame.bottom);
+    switch (geometry.placement) {
+    case Placement::AtOrigin:
+        break;
+    case Placement::SystemDefault:
+        return {WorkArea.left + 26, WorkArea.top + 26, width, height};
+    case Placement::ScreenCenter:
+        return {Saturated(WorkArea.left + (static_cast<long long>(WorkArea.width) - width) / 2),
+                Saturated(WorkArea.top + (static_cast<long long>(WorkArea.height) - height) / 2),
+                width, height};
+    }
+    return {geometry.origin.x, geometry.origin.y, width, height};
 }
 
 } // namespace
 
-class Control final : public NativeControl {
+// The state of one headless widget, whatever its kind, and the listener it reports to.
+class Control {
 public:
-    Control(Screen& screen, const ControlParams& params, Control* parent, NativeListener& listener)
-        : screen_(screen), kind_(params.kind), name_(params.name), bounds_(params.bounds),
-          text_(params.text), readOnly_(params.readOnly), maxLength_(params.maxLength),
-          parent_(parent), listener_(listener) {
+    Control(Screen& screen, ControlKind kind, std::string name, Rect bounds, std::string text,
+            Control* parent)
+        : screen_(screen), kind_(kind), name_(std::move(name)), bounds_(bounds),
+          text_(std::move(text)), parent_(parent) {
         screen_.controls_.push_back(this);
     }
-    ~Control() override { screen_.Remove(*this); }
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() { screen_.Remove(*this); }
 
-    void SetBounds(const Rect& bounds) override { bounds_ = bounds; }
-    void SetText(std::string_view text) override {
+    void SetBounds(const Rect& bounds) { bounds_ = bounds; }
+    void SetText(std::string_view text) {
         text_ = text;
         selection_ = {};
-        if (kind_ == ControlKind::Edit) {
-            listener_.NativeTextChanged();
+        if (edit_ != nullptr) {
+            edit_->TextChanged();
         }
     }
-    std::string Text() const override { return text_; }
-    void SetReadOnly(bool readOnly) override { readOnly_ = readOnly; }
-    void SetMaxLength(int maxLength) override { maxLength_ = maxLength; }
-    void Show() override {
+    const std::string& Text() const noexcept { return text_; }
+    void SetCaption(std::string_view caption) { text_ = caption; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    void SetMaxLength(int maxLength) { maxLength_ = maxLength; }
+    void SetAccessibleName(std::string_view name) { accessibleName_ = name; }
+    void Show() {
         visible_ = true;
-        if (kind_ == ControlKind::Form && !screen_.active_) {
+        if (form_ != nullptr && !screen_.active_) {
             screen_.active_ = true;
-            listener_.NativeActivated();
+            form_->Activated();
         }
     }
-    void Focus() override { screen_.SetFocus(this); }
-    void SelectAll() override { selection_ = {0, text_.size()}; }
-    void SetDefaultLook(bool on) override { defaultLook_ = on; }
-    void SetPressedLook(bool on) override { pressedLook_ = on; }
+    void Focus() { screen_.SetFocus(this); }
+    void SelectAll() { selection_ = {0, text_.size()}; }
+    void SetDefaultLook(bool on) { defaultLook_ = on; }
+    void SetPressedLook(bool on) { pressedLook_ = on; }
+
+    void ListenAsForm(FormListener& listener) { form_ = &listener; }
+    void ListenAsEdit(EditListener& listener) {
+        edit_ = &listener;
+        focus_ = &listener;
+    }
+    void ListenAsButton(ButtonListener& listener) {
+        button_ = &listener;
+        focus_ = &listener;
+    }
 
     // Native editing, for what the core left to the control.
     void Insert(std::string_view text) {
@@ -172,19 +215,24 @@ public:
     ControlKind Kind() const noexcept { return kind_; }
     const std::string& Name() const noexcept { return name_; }
     const Rect& Bounds() const noexcept { return bounds_; }
+    const std::string& AccessibleName() const noexcept { return accessibleName_; }
     const Selection& CurrentSelection() const noexcept { return selection_; }
     bool DefaultLook() const noexcept { return defaultLook_; }
     bool PressedLook() const noexcept { return pressedLook_; }
     bool Visible() const noexcept {
         return kind_ == ControlKind::Form ? visible_ : parent_ != nullptr && parent_->visible_;
     }
-    NativeListener& Listener() const noexcept { return listener_; }
+    FocusListener* Focusable() const noexcept { return focus_; }
+    ButtonListener* Button() const noexcept { return button_; }
+    FormListener* Form() const noexcept { return form_; }
 
 private:
     void Change(std::string next, std::size_t caret) {
         text_ = std::move(next);
         selection_ = {caret, caret};
-        listener_.NativeTextChanged();
+        if (edit_ != nullptr) {
+            edit_->TextChanged();
+        }
     }
     void MoveCaret(std::size_t to, bool extend) {
         selection_ = extend
@@ -197,44 +245,123 @@ private:
     std::string name_;
     Rect bounds_;
     std::string text_;
-    bool readOnly_;
-    int maxLength_;
+    bool readOnly_ = false;
+    int maxLength_ = 0;
+    std::string accessibleName_;
     Control* parent_;
-    NativeListener& listener_;
+    FocusListener* focus_ = nullptr;
+    EditListener* edit_ = nullptr;
+    ButtonListener* button_ = nullptr;
+    FormListener* form_ = nullptr;
     Selection selection_;
     bool visible_ = false;
     bool defaultLook_ = false;
     bool pressedLook_ = false;
 };
 
+namespace {
+
+class Form final : public NativeForm {
+public:
+    Form(Screen& screen, const FormParams& params, FormListener& listener)
+        : geometry_(params.geometry),
+          control_(screen, ControlKind::Form, params.name, OuterBounds(params.geometry),
+                   params.caption, nullptr) {
+        control_.ListenAsForm(listener);
+    }
+    void SetCaption(std::string_view caption) override { control_.SetCaption(caption); }
+    void SetGeometry(const FormGeometry& geometry) override {
+        geometry_ = geometry;
+        control_.SetBounds(OuterBounds(geometry_));
+    }
+    void Show() override { control_.Show(); }
+    Control& State() noexcept { return control_; }
+
+private:
+    FormGeometry geometry_;
+    Control control_;
+};
+
+class Label final : public NativeLabel {
+public:
+    Label(Screen& screen, Form& parent, const LabelParams& params)
+        : control_(screen, ControlKind::Label, params.name, params.bounds, params.caption,
+                   &parent.State()) {}
+    void SetBounds(const Rect& bounds) override { control_.SetBounds(bounds); }
+    void SetCaption(std::string_view caption) override { control_.SetCaption(caption); }
+    Size PreferredSize() const override {
+        const std::string& caption = control_.Text();
+        const auto chars = std::count_if(caption.begin(), caption.end(),
+                                         [](char c) { return !IsContinuation(c); });
+        return {static_cast<int>(chars) * CharWidth, LineHeight};
+    }
+
+private:
+    Control control_;
+};
+
+class Edit final : public NativeEdit {
+public:
+    Edit(Screen& screen, Form& parent, const EditParams& params, EditListener& listener)
+        : control_(screen, ControlKind::Edit, params.name, params.bounds, params.text,
+                   &parent.State()) {
+        control_.SetReadOnly(params.readOnly);
+        control_.SetMaxLength(params.maxLength);
+        control_.ListenAsEdit(listener);
+    }
+    void SetBounds(const Rect& bounds) override { control_.SetBounds(bounds); }
+    void SetText(std::string_view text) override { control_.SetText(text); }
+    std::string Text() const override { return control_.Text(); }
+    void SetReadOnly(bool readOnly) override { control_.SetReadOnly(readOnly); }
+    void SetMaxLength(int maxLength) override { control_.SetMaxLength(maxLength); }
+    void SetAccessibleName(std::string_view name) override { control_.SetAccessibleName(name); }
+    void Focus() override { control_.Focus(); }
+    void SelectAll() override { control_.SelectAll(); }
+    int PreferredHeight() const override { return EditHeight; }
+
+private:
+    Control control_;
+};
+
+class Button final : public NativeButton {
+public:
+    Button(Screen& screen, Form& parent, const ButtonParams& params, ButtonListener& listener)
+        : control_(screen, ControlKind::Button, params.name, params.bounds, params.caption,
+                   &parent.State()) {
+        control_.ListenAsButton(listener);
+    }
+    void SetBounds(const Rect& bounds) override { control_.SetBounds(bounds); }
+    void SetCaption(std::string_view caption) override { control_.SetCaption(caption); }
+    void Focus() override { control_.Focus(); }
+    void SetDefaultLook(bool on) override { control_.SetDefaultLook(on); }
+    void SetPressedLook(bool on) override { control_.SetPressedLook(on); }
+
+private:
+    Control control_;
+};
+
+} // namespace
+
 class Layer final : public WidgetLayer {
 public:
     explicit Layer(Screen& screen) : screen_(screen) {}
 
-    void Initialize() override {}
-    void SetTitle(std::string_view title) override { title_ = title; }
-    std::string DefaultTitle() const override {
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string() : program.stem().string();
+    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
+                                           FormListener& listener) override {
+        return std::make_unique<Form>(screen_, params, listener);
     }
-
-    std::unique_ptr<NativeControl> CreateControl(const ControlParams& params, NativeControl* parent,
-                                                 NativeListener& listener) override {
-        return std::make_unique<Control>(screen_, params, static_cast<Control*>(parent), listener);
+    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
+                                             const LabelParams& params) override {
+        return std::make_unique<Label>(screen_, static_cast<Form&>(parent), params);
     }
-
-    // A frame as on a common desktop: thin borders and a caption bar.
-    Frame FormFrame() const override { return {8, 31, 8, 8}; }
-    Rect WorkArea() const override { return {0, 0, 1920, 1040}; }
-    // A fixed-pitch font: 6 pixels a character, 15 a line.
-    Size MeasureLabel(std::string_view caption) const override {
-        const auto chars = std::count_if(caption.begin(), caption.end(),
-                                         [](char c) { return !IsContinuation(c); });
-        return {static_cast<int>(chars) * 6, 15};
+    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
+                                           EditListener& listener) override {
+        return std::make_unique<Edit>(screen_, static_cast<Form&>(parent), params, listener);
     }
-    int EditHeight() const override { return 23; }
+    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
+                                               ButtonListener& listener) override {
+        return std::make_unique<Button>(screen_, static_cast<Form&>(parent), params, listener);
+    }
 
     void RunLoop(const std::function<bool()>& stillRunning) override {
         while (stillRunning()) {
@@ -244,7 +371,7 @@ public:
                 if (form == nullptr) {
                     return;
                 }
-                form->Listener().NativeCloseRequested();
+                form->Form()->CloseRequested();
                 if (stillRunning()) {
                     return;
                 }
@@ -257,8 +384,9 @@ public:
     }
     void Wake() override {}
 
-    PromptAnswer ShowErrorPrompt(std::string_view message) override {
+    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override {
         screen_.prompts_.emplace_back(message);
+        screen_.promptTitles_.emplace_back(title);
         std::printf("prompt: %.*s\n", static_cast<int>(message.size()), message.data());
         std::fflush(stdout);
         if (screen_.answers_.empty()) {
@@ -269,13 +397,30 @@ public:
         return answer;
     }
 
+private:
+    Screen& screen_;
+};
+
+class Platform final : public ui::Platform {
+public:
+    explicit Platform(Screen& screen) : screen_(screen), widgets_(screen) {}
+
+    void Initialize() override {}
+    void SetTitle(std::string_view title) override { screen_.title_ = title; }
+    std::string DefaultTitle() const override {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : program.stem().string();
+    }
     std::optional<std::string> LoadDataResource(std::string_view name) const override {
         return FindEmbeddedResource(name);
     }
+    WidgetLayer& Widgets() override { return widgets_; }
 
 private:
     Screen& screen_;
-    std::string title_;
+    Layer widgets_;
 };
 
 // Screen
@@ -309,11 +454,11 @@ void Screen::SetFocus(Control* control) {
     }
     Control* previous = focused_;
     focused_ = control;
-    if (previous != nullptr) {
-        previous->Listener().NativeFocusOut();
+    if (previous != nullptr && previous->Focusable() != nullptr) {
+        previous->Focusable()->FocusOut();
     }
-    if (control != nullptr && focused_ == control) {
-        control->Listener().NativeFocusIn();
+    if (control != nullptr && focused_ == control && control->Focusable() != nullptr) {
+        control->Focusable()->FocusIn();
     }
 }
 
@@ -340,13 +485,9 @@ void Screen::Type(std::string_view utf8) {
             Press(NativeKey::Space);
             continue;
         }
+        // A character's key is none the core decides: it goes to the control as it is.
         if (Control* control = focused_) {
-            if (!control->Listener().NativeKeyDown(Key::Other, {})) {
-                control->Insert(character);
-            }
-        }
-        if (Control* control = focused_) {
-            control->Listener().NativeKeyUp(Key::Other, {});
+            control->Insert(character);
         }
     }
 }
@@ -356,14 +497,16 @@ void Screen::KeyDown(NativeKey key, ShiftState shift) {
     if (control == nullptr) {
         return;
     }
-    if (!control->Listener().NativeKeyDown(CoreKey(key), shift)) {
+    const std::optional<Key> core = CoreKey(key);
+    if (!core || control->Focusable() == nullptr || !control->Focusable()->KeyDown(*core, shift)) {
         control->NativeKey(key, shift);
     }
 }
 
 void Screen::KeyUp(NativeKey key, ShiftState shift) {
-    if (Control* control = focused_) {
-        control->Listener().NativeKeyUp(CoreKey(key), shift);
+    const std::optional<Key> core = CoreKey(key);
+    if (Control* control = focused_; control != nullptr && core && control->Focusable()) {
+        control->Focusable()->KeyUp(*core, shift);
     }
 }
 
@@ -387,7 +530,7 @@ void Screen::Click(std::string_view name) {
         break;
     case ControlKind::Button:
         SetFocus(&control);
-        control.Listener().NativeClicked();
+        control.Button()->Clicked();
         break;
     default:
         break;
@@ -396,7 +539,7 @@ void Screen::Click(std::string_view name) {
 
 void Screen::Close() {
     if (Control* form = ActiveForm()) {
-        form->Listener().NativeCloseRequested();
+        form->Form()->CloseRequested();
     }
 }
 
@@ -408,7 +551,7 @@ void Screen::Deactivate() {
 void Screen::Activate() {
     if (Control* form = ActiveForm(); form != nullptr && !active_) {
         active_ = true;
-        form->Listener().NativeActivated();
+        form->Form()->Activated();
     }
 }
 
@@ -437,6 +580,9 @@ bool Screen::Visible(std::string_view name) const {
 Rect Screen::Bounds(std::string_view name) const {
     return Find(name).Bounds();
 }
+std::string Screen::AccessibleName(std::string_view name) const {
+    return Find(name).AccessibleName();
+}
 
 std::vector<std::string> Screen::Names() const {
     std::vector<std::string> names;
@@ -449,6 +595,7 @@ std::vector<std::string> Screen::Names() const {
 void Screen::Reset() {
     answers_.clear();
     prompts_.clear();
+    promptTitles_.clear();
     steps_.clear();
 }
 
@@ -528,10 +675,10 @@ void LoadScript(Screen& screen) {
 
 namespace ui {
 
-std::unique_ptr<WidgetLayer> CreateWidgetLayer() {
+std::unique_ptr<Platform> CreatePlatform(CommandLine) {
     headless::Screen& screen = headless::Screen::Get();
     headless::LoadScript(screen);
-    return std::make_unique<headless::Layer>(screen);
+    return std::make_unique<headless::Platform>(screen);
 }
 
 } // namespace ui

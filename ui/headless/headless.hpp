@@ -4,8 +4,9 @@
 //
 // Its controls behave like simple native ones: an edit holds UTF-8 text with a caret and a
 // selection (byte offsets on character boundaries), reports each change of its text once,
-// also when the program sets it; a button reports clicks; keys are offered to the core
-// first and what the core leaves is carried out natively (editing keys, caret moves).
+// also when the program sets it; a button reports clicks; the keys the core decides are
+// offered to it first and what it leaves is carried out natively (editing keys, caret
+// moves); typed characters go straight to the control.
 // It stands in for no platform: it exercises the library's logic through the same paths a
 // native backend uses.
 
@@ -19,6 +20,20 @@
 #include <vector>
 
 namespace ui::headless {
+
+// The backend's metrics: a fixed-pitch font of 6 pixels a character and 15 a line, edits 23
+// pixels high, and a form frame as on a common desktop (thin borders and a caption bar).
+inline constexpr int CharWidth = 6;
+inline constexpr int LineHeight = 15;
+inline constexpr int EditHeight = 23;
+struct FrameSize {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+inline constexpr FrameSize Frame{8, 31, 8, 8};
+inline constexpr Rect WorkArea{0, 0, 1920, 1040};
 
 // Keys as a keyboard delivers them; the backend maps them to the core's keys.
 enum class NativeKey {
@@ -70,13 +85,20 @@ public:
     bool DefaultLook(std::string_view name) const;
     bool PressedLook(std::string_view name) const;
     bool Visible(std::string_view name) const;
+    // Children: within the client area; forms: the outer rectangle on the screen.
     Rect Bounds(std::string_view name) const;
+    // What assistive technology announces for the named edit.
+    std::string AccessibleName(std::string_view name) const;
     // Names of the live controls in creation order.
     std::vector<std::string> Names() const;
 
     // The error prompt takes its answers from this queue; with none left it answers Abort.
     void AnswerPrompt(PromptAnswer answer) { answers_.push_back(answer); }
     const std::vector<std::string>& Prompts() const noexcept { return prompts_; }
+    // The caption of each prompt, in the same order.
+    const std::vector<std::string>& PromptTitles() const noexcept { return promptTitles_; }
+    // The application's title as the program last set it.
+    const std::string& Title() const noexcept { return title_; }
 
     // Steps the main loop runs, in order; once they are done the user closes the window.
     void Later(std::function<void()> step) { steps_.push_back(std::move(step)); }
@@ -87,6 +109,7 @@ public:
 private:
     friend class Control;
     friend class Layer;
+    friend class Platform;
     Control& Find(std::string_view name) const;
     Control* FocusedControl() const noexcept { return focused_; }
     void SetFocus(Control* control);
@@ -98,6 +121,8 @@ private:
     bool active_ = false;
     std::deque<PromptAnswer> answers_;
     std::vector<std::string> prompts_;
+    std::vector<std::string> promptTitles_;
+    std::string title_;
     std::deque<std::function<void()>> steps_;
 };
 

@@ -5,7 +5,9 @@
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -59,7 +61,7 @@ struct ScreenDc {
     ~ScreenDc() { ReleaseDC(nullptr, dc); }
 };
 
-Key KeyOf(WPARAM virtualKey) {
+std::optional<Key> KeyOf(WPARAM virtualKey) {
     switch (virtualKey) {
     case VK_TAB:
         return Key::Tab;
@@ -78,7 +80,7 @@ Key KeyOf(WPARAM virtualKey) {
     case VK_DOWN:
         return Key::Down;
     default:
-        return Key::Other;
+        return std::nullopt;
     }
 }
 
@@ -88,22 +90,164 @@ ShiftState CurrentShift() {
 
 class Layer;
 
-// A native control or form window and the listener it reports to.
-class Window final : public NativeControl {
+// A native window of ours: the handle it owns, and the messages of its class.
+class Window {
 public:
-    Window(Layer& layer, ControlKind kind, NativeListener& listener)
-        : layer_(layer), kind_(kind), listener_(listener) {}
-    ~Window() override;
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window() = default;
 
-    void Attach(HWND handle);
     HWND Handle() const noexcept { return handle_.get(); }
-    ControlKind Kind() const noexcept { return kind_; }
-    NativeListener& Listener() const noexcept { return listener_; }
-
-    void SetBounds(const Rect& bounds) override {
-        SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    static Window* FromHandle(HWND handle) noexcept {
+        return reinterpret_cast<Window*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
     }
+
+    // A notification (WM_COMMAND) from this control to its parent.
+    virtual void Command(WORD) {}
+
+protected:
+    void Attach(HWND handle) { handle_.reset(handle); }
+    // From now on the window reports nothing: its listener is going away.
+    void Detach() noexcept {
+        if (handle_) {
+            SetWindowLongPtrW(handle_.get(), GWLP_USERDATA, 0);
+        }
+    }
+
+private:
+    UniqueWindow handle_;
+};
+
+HWND CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent,
+                 const std::string& name, const Rect& b, std::string_view text, HFONT font) {
+    HWND handle =
+        CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                        b.left, b.top, b.width, b.height, parent, nullptr, Instance(), nullptr);
+    if (handle == nullptr) {
+        throw Exception("Das Fenster " + name + " konnte nicht erzeugt werden");
+    }
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return handle;
+}
+
+void MoveChild(HWND handle, const Rect& bounds) {
+    SetWindowPos(handle, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A child control that takes the focus and keys: its messages pass through here first, so
+// that the core sees its keys and focus changes.
+class FocusWindow : public Window {
+public:
+    explicit FocusWindow(FocusListener& listener) : listener_(listener) {}
+    ~FocusWindow() override {
+        if (Handle() != nullptr) {
+            RemoveWindowSubclass(Handle(), SubclassProc, 1);
+        }
+        Detach();
+    }
+
+protected:
+    void Subclass(HWND handle) {
+        Attach(handle);
+        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowSubclass(handle, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    // Characters the native control must not type even when the core left their key to it.
+    virtual bool Swallows(WPARAM character) const noexcept {
+        // The characters of Tab, Enter and Escape are never typed into a field.
+        return character == L'\t' || character == L'\r' || character == L'\n' || character == 0x1B;
+    }
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR data) {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(handle, SubclassProc, 1);
+            SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+            return DefSubclassProc(handle, message, wParam, lParam);
+        }
+        return reinterpret_cast<FocusWindow*>(data)->Message(message, wParam, lParam);
+    }
+
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) {
+        HWND handle = Handle();
+        switch (message) {
+        case WM_KEYDOWN:
+            if (const std::optional<Key> key = KeyOf(wParam);
+                key && listener_.KeyDown(*key, CurrentShift())) {
+                return 0;
+            }
+            break;
+        case WM_KEYUP:
+            if (const std::optional<Key> key = KeyOf(wParam);
+                key && listener_.KeyUp(*key, CurrentShift())) {
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (Swallows(wParam)) {
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS: {
+            const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
+            listener_.FocusIn();
+            return result;
+        }
+        case WM_KILLFOCUS: {
+            const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
+            listener_.FocusOut();
+            return result;
+        }
+        default:
+            break;
+        }
+        return DefSubclassProc(handle, message, wParam, lParam);
+    }
+
+    FocusListener& listener_;
+};
+
+class Label final : public NativeLabel, Window {
+public:
+    Label(HWND parent, const LabelParams& params, HFONT font) : font_(font) {
+        Attach(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, parent, params.name, params.bounds,
+                           params.caption, font));
+    }
+    void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
+    void SetCaption(std::string_view caption) override {
+        SetWindowTextW(Handle(), Wide(caption).c_str());
+    }
+    Size PreferredSize() const override {
+        const ScreenDc screen;
+        const HGDIOBJ previous = SelectObject(screen.dc, font_);
+        const int length = GetWindowTextLengthW(Handle());
+        std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+        const int copied = GetWindowTextW(Handle(), text.data(), length + 1);
+        SIZE size{};
+        GetTextExtentPoint32W(screen.dc, text.c_str(), std::max(copied, 0), &size);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen.dc, &metrics);
+        SelectObject(screen.dc, previous);
+        return {size.cx, metrics.tmHeight};
+    }
+
+private:
+    HFONT font_;
+};
+
+class Edit final : public NativeEdit, FocusWindow {
+public:
+    Edit(HWND parent, const EditParams& params, HFONT font, EditListener& listener)
+        : FocusWindow(listener), listener_(listener), font_(font) {
+        Subclass(CreateChild(L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                             parent, params.name, params.bounds, params.text, font));
+        SetMaxLength(params.maxLength);
+        SetReadOnly(params.readOnly);
+    }
+    void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
     void SetText(std::string_view text) override { SetWindowTextW(Handle(), Wide(text).c_str()); }
     std::string Text() const override {
         const int length = GetWindowTextLengthW(Handle());
@@ -116,75 +260,115 @@ public:
         return Narrow(buffer);
     }
     void SetReadOnly(bool readOnly) override {
-        if (kind_ == ControlKind::Edit) {
-            SendMessageW(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
-        }
+        SendMessageW(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
     }
     void SetMaxLength(int maxLength) override {
-        if (kind_ == ControlKind::Edit) {
-            // 0 lifts the limit of 32,767 characters a native edit starts with.
-            SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength), 0);
-        }
+        // 0 lifts the limit of 32,767 characters a native edit starts with.
+        SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength), 0);
     }
-    void Show() override;
+    // Assistive technology names an edit by the label created just before it, which the
+    // form's order of creation already gives.
+    void SetAccessibleName(std::string_view) override {}
     void Focus() override { SetFocus(Handle()); }
     void SelectAll() override { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
-    void SetDefaultLook(bool on) override {
-        if (kind_ != ControlKind::Button) {
-            return;
+    int PreferredHeight() const override {
+        const ScreenDc screen;
+        const HGDIOBJ previous = SelectObject(screen.dc, font_);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen.dc, &metrics);
+        SelectObject(screen.dc, previous);
+        // The text line, two pixels of space above and below it, and the sunken border.
+        return metrics.tmHeight + 4 + 2 * GetSystemMetrics(SM_CYEDGE);
+    }
+    void Command(WORD code) override {
+        if (code == EN_CHANGE) {
+            listener_.TextChanged();
         }
+    }
+
+private:
+    EditListener& listener_;
+    HFONT font_;
+};
+
+class Button final : public NativeButton, FocusWindow {
+public:
+    Button(HWND parent, const ButtonParams& params, HFONT font, ButtonListener& listener)
+        : FocusWindow(listener), listener_(listener) {
+        Subclass(CreateChild(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, parent, params.name,
+                             params.bounds, params.caption, font));
+    }
+    void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
+    void SetCaption(std::string_view caption) override {
+        SetWindowTextW(Handle(), Wide(caption).c_str());
+    }
+    void Focus() override { SetFocus(Handle()); }
+    void SetDefaultLook(bool on) override {
         const bool current = (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
         if (current != on) {
             SendMessageW(Handle(), BM_SETSTYLE, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
         }
     }
     void SetPressedLook(bool on) override {
-        if (kind_ == ControlKind::Button) {
-            SendMessageW(Handle(), BM_SETSTATE, on ? TRUE : FALSE, 0);
+        SendMessageW(Handle(), BM_SETSTATE, on ? TRUE : FALSE, 0);
+    }
+    void Command(WORD code) override {
+        if (code == BN_CLICKED) {
+            listener_.Clicked();
         }
     }
 
-    static Window* FromHandle(HWND handle) noexcept {
-        return reinterpret_cast<Window*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+private:
+    // A button takes Space only as a key.
+    bool Swallows(WPARAM character) const noexcept override {
+        return character == L' ' || FocusWindow::Swallows(character);
     }
 
-    LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT FormMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
-private:
-    Layer& layer_;
-    ControlKind kind_;
-    NativeListener& listener_;
-    UniqueWindow handle_;
+    ButtonListener& listener_;
 };
 
-LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR data) {
-    auto* window = reinterpret_cast<Window*>(data);
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(handle, ControlProc, 1);
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-        return DefSubclassProc(handle, message, wParam, lParam);
-    }
-    return window->ControlMessage(message, wParam, lParam);
-}
+class Form final : public NativeForm, Window {
+public:
+    Form(Layer& layer, const FormParams& params, FormListener& listener);
+    ~Form() override;
 
-LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(handle, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    void SetCaption(std::string_view caption) override {
+        SetWindowTextW(Handle(), Wide(caption).c_str());
     }
-    Window* window = Window::FromHandle(handle);
-    if (window == nullptr || window->Handle() == nullptr) {
-        return DefWindowProcW(handle, message, wParam, lParam);
+    void SetGeometry(const FormGeometry& geometry) override {
+        const RECT outer = OuterRect(geometry);
+        SetWindowPos(Handle(), nullptr, outer.left, outer.top, outer.right - outer.left,
+                     outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-        return DefWindowProcW(handle, message, wParam, lParam);
+    void Show() override;
+
+    using Window::Handle;
+    FormListener& Listener() const noexcept { return listener_; }
+
+    static LRESULT CALLBACK Proc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    // The window's rectangle on the screen for a client area of the asked size; the frame is
+    // the system's for our window style.
+    static RECT OuterRect(const FormGeometry& geometry) {
+        RECT rect{0, 0, geometry.client.width, geometry.client.height};
+        AdjustWindowRectEx(&rect, FormStyle, FALSE, FormExStyle);
+        const LONG width = rect.right - rect.left;
+        const LONG height = rect.bottom - rect.top;
+        POINT origin{geometry.origin.x, geometry.origin.y};
+        if (geometry.placement == Placement::ScreenCenter) {
+            RECT area{};
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+            origin = {area.left + (area.right - area.left - width) / 2,
+                      area.top + (area.bottom - area.top - height) / 2};
+        }
+        return {origin.x, origin.y, origin.x + width, origin.y + height};
     }
-    return window->FormMessage(message, wParam, lParam);
-}
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+
+    Layer& layer_;
+    FormListener& listener_;
+};
 
 class Layer final : public WidgetLayer {
 public:
@@ -209,7 +393,7 @@ public:
         }
     }
 
-    void Initialize() override {
+    void Initialize() {
         if (applicationWindow_) {
             return;
         }
@@ -227,7 +411,7 @@ public:
         WNDCLASSEXW form{};
         form.cbSize = sizeof(form);
         form.style = CS_DBLCLKS;
-        form.lpfnWndProc = FormProc;
+        form.lpfnWndProc = Form::Proc;
         form.hInstance = Instance();
         form.hIcon = bigIcon_;
         form.hIconSm = smallIcon_;
@@ -245,11 +429,11 @@ public:
         }
 
         // The application window carries the taskbar entry; the forms are owned by it. It
-        // stays without size, so it is never seen itself.
-        applicationWindow_.reset(CreateWindowExW(
-            0, ApplicationClassName, Wide(title_.empty() ? DefaultTitle() : title_).c_str(),
-            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-            nullptr, nullptr, Instance(), this));
+        // stays without size, so it is never seen itself. Its caption is the title.
+        applicationWindow_.reset(
+            CreateWindowExW(0, ApplicationClassName, L"",
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            0, 0, 0, 0, nullptr, nullptr, Instance(), this));
         if (!applicationWindow_) {
             throw Exception("Das Anwendungsfenster konnte nicht erzeugt werden");
         }
@@ -261,114 +445,29 @@ public:
                      reinterpret_cast<LPARAM>(smallIcon_));
     }
 
-    void SetTitle(std::string_view title) override {
-        title_ = title;
+    void SetTitle(std::string_view title) {
         if (applicationWindow_) {
-            SetWindowTextW(applicationWindow_.get(), Wide(title_).c_str());
+            SetWindowTextW(applicationWindow_.get(), Wide(title).c_str());
         }
     }
 
-    std::string DefaultTitle() const override {
-        std::wstring path(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD length =
-                GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-            if (length < path.size()) {
-                path.resize(length);
-                break;
-            }
-            path.resize(path.size() * 2);
-        }
-        const std::size_t slash = path.find_last_of(L"\\/");
-        std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-        const std::size_t dot = name.find_last_of(L'.');
-        if (dot != std::wstring::npos && dot > 0) {
-            name.resize(dot);
-        }
-        return Narrow(name);
+    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
+                                           FormListener& listener) override {
+        return std::make_unique<Form>(*this, params, listener);
     }
-
-    std::unique_ptr<NativeControl> CreateControl(const ControlParams& params, NativeControl* parent,
-                                                 NativeListener& listener) override {
-        auto window = std::make_unique<Window>(*this, params.kind, listener);
-        const Rect& b = params.bounds;
-        const std::wstring text = Wide(params.text);
-        HWND handle = nullptr;
-        if (params.kind == ControlKind::Form) {
-            const bool systemPlaces = params.placement == Placement::SystemDefault;
-            handle = CreateWindowExW(FormExStyle, FormClassName, text.c_str(), FormStyle,
-                                     systemPlaces ? CW_USEDEFAULT : b.left,
-                                     systemPlaces ? 0 : b.top, b.width, b.height,
-                                     applicationWindow_.get(), nullptr, Instance(), window.get());
-        } else {
-            const auto* parentWindow = static_cast<const Window*>(parent);
-            const wchar_t* className = L"STATIC";
-            DWORD style = WS_CHILD | WS_VISIBLE;
-            DWORD exStyle = 0;
-            switch (params.kind) {
-            case ControlKind::Edit:
-                className = L"EDIT";
-                style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
-                exStyle = WS_EX_CLIENTEDGE;
-                break;
-            case ControlKind::Button:
-                className = L"BUTTON";
-                style |= WS_TABSTOP | BS_PUSHBUTTON;
-                break;
-            default:
-                style |= SS_LEFT | SS_NOPREFIX;
-                break;
-            }
-            handle =
-                CreateWindowExW(exStyle, className, text.c_str(), style, b.left, b.top, b.width,
-                                b.height, parentWindow->Handle(), nullptr, Instance(), nullptr);
-        }
-        if (handle == nullptr) {
-            throw Exception("Das Fenster " + params.name + " konnte nicht erzeugt werden");
-        }
-        window->Attach(handle);
-        if (params.kind != ControlKind::Form) {
-            SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
-        }
-        if (params.kind == ControlKind::Edit) {
-            window->SetMaxLength(params.maxLength);
-            window->SetReadOnly(params.readOnly);
-        }
-        return window;
+    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
+                                             const LabelParams& params) override {
+        return std::make_unique<Label>(static_cast<Form&>(parent).Handle(), params, Font());
     }
-
-    Frame FormFrame() const override {
-        RECT rect{0, 0, 0, 0};
-        AdjustWindowRectEx(&rect, FormStyle, FALSE, FormExStyle);
-        return {-rect.left, -rect.top, rect.right, rect.bottom};
+    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
+                                           EditListener& listener) override {
+        return std::make_unique<Edit>(static_cast<Form&>(parent).Handle(), params, Font(),
+                                      listener);
     }
-
-    Rect WorkArea() const override {
-        RECT rect{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &rect, 0);
-        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    }
-
-    Size MeasureLabel(std::string_view caption) const override {
-        const ScreenDc screen;
-        const HGDIOBJ previous = SelectObject(screen.dc, Font());
-        const std::wstring text = Wide(caption);
-        SIZE size{};
-        GetTextExtentPoint32W(screen.dc, text.c_str(), static_cast<int>(text.size()), &size);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(screen.dc, &metrics);
-        SelectObject(screen.dc, previous);
-        return {size.cx, metrics.tmHeight};
-    }
-
-    int EditHeight() const override {
-        const ScreenDc screen;
-        const HGDIOBJ previous = SelectObject(screen.dc, Font());
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(screen.dc, &metrics);
-        SelectObject(screen.dc, previous);
-        // The text line, two pixels of space above and below it, and the sunken border.
-        return metrics.tmHeight + 4 + 2 * GetSystemMetrics(SM_CYEDGE);
+    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
+                                               ButtonListener& listener) override {
+        return std::make_unique<Button>(static_cast<Form&>(parent).Handle(), params, Font(),
+                                        listener);
     }
 
     void RunLoop(const std::function<bool()>& stillRunning) override {
@@ -389,28 +488,13 @@ public:
         }
     }
 
-    PromptAnswer ShowErrorPrompt(std::string_view message) override;
-
-    std::optional<std::string> LoadDataResource(std::string_view name) const override {
-        // Windows compares resource names without regard to case.
-        HRSRC info =
-            FindResourceW(nullptr, Wide(name).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-        if (info == nullptr) {
-            return std::nullopt;
-        }
-        HGLOBAL data = LoadResource(nullptr, info);
-        const void* bytes = data != nullptr ? LockResource(data) : nullptr;
-        if (bytes == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(static_cast<const char*>(bytes), SizeofResource(nullptr, info));
-    }
+    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override;
 
     HFONT Font() const noexcept {
         return font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
     HWND ApplicationWindow() const noexcept { return applicationWindow_.get(); }
-    void FormShown(Window& form) {
+    void FormShown(Form& form) {
         if (mainForm_ == nullptr) {
             mainForm_ = &form;
         }
@@ -418,8 +502,8 @@ public:
             ShowWindow(applicationWindow_.get(), SW_SHOWNOACTIVATE);
         }
     }
-    bool IsMainForm(const Window& form) const noexcept { return mainForm_ == &form; }
-    void FormGone(const Window& form) noexcept {
+    bool IsMainForm(const Form& form) const noexcept { return mainForm_ == &form; }
+    void FormGone(const Form& form) noexcept {
         if (mainForm_ == &form) {
             mainForm_ = nullptr;
         }
@@ -433,7 +517,7 @@ private:
             switch (message) {
             case WM_CLOSE:
                 // Closing the taskbar entry closes the main form.
-                layer->mainForm_->Listener().NativeCloseRequested();
+                layer->mainForm_->Listener().CloseRequested();
                 return 0;
             case WM_SYSCOMMAND:
                 if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(handle)) {
@@ -465,109 +549,80 @@ private:
     ATOM applicationClass_ = 0;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    std::string title_;
     UniqueWindow applicationWindow_;
-    Window* mainForm_ = nullptr;
+    Form* mainForm_ = nullptr;
 };
 
-Window::~Window() {
-    // The listener is going away with this object: the native window reports nothing more
-    // while it is destroyed.
-    if (kind_ == ControlKind::Form) {
-        layer_.FormGone(*this);
-    } else if (handle_) {
-        RemoveWindowSubclass(handle_.get(), ControlProc, 1);
+Form::Form(Layer& layer, const FormParams& params, FormListener& listener)
+    : layer_(layer), listener_(listener) {
+    const RECT outer = OuterRect(params.geometry);
+    const bool systemPlaces = params.geometry.placement == Placement::SystemDefault;
+    HWND handle =
+        CreateWindowExW(FormExStyle, FormClassName, Wide(params.caption).c_str(), FormStyle,
+                        systemPlaces ? CW_USEDEFAULT : outer.left, systemPlaces ? 0 : outer.top,
+                        outer.right - outer.left, outer.bottom - outer.top,
+                        layer.ApplicationWindow(), nullptr, Instance(), this);
+    if (handle == nullptr) {
+        throw Exception("Das Fenster " + params.name + " konnte nicht erzeugt werden");
     }
-    if (handle_) {
-        SetWindowLongPtrW(handle_.get(), GWLP_USERDATA, 0);
-    }
+    Attach(handle);
 }
 
-void Window::Attach(HWND handle) {
-    handle_.reset(handle);
-    if (kind_ == ControlKind::Form) {
-        return;
-    }
-    SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowSubclass(handle, ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
+Form::~Form() {
+    // The listener is going away with this object: the window reports nothing more while
+    // it is destroyed.
+    layer_.FormGone(*this);
+    Detach();
 }
 
-void Window::Show() {
+LRESULT CALLBACK Form::Proc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(handle, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(
+                              static_cast<Window*>(static_cast<Form*>(create->lpCreateParams))));
+    }
+    auto* form = static_cast<Form*>(Window::FromHandle(handle));
+    if (form == nullptr || form->Handle() == nullptr) {
+        return DefWindowProcW(handle, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+        return DefWindowProcW(handle, message, wParam, lParam);
+    }
+    return form->Message(message, wParam, lParam);
+}
+
+void Form::Show() {
     layer_.FormShown(*this);
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
     SetForegroundWindow(Handle());
 }
 
-LRESULT Window::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND handle = Handle();
-    switch (message) {
-    case WM_KEYDOWN:
-        if (const Key key = KeyOf(wParam);
-            key != Key::Other && listener_.NativeKeyDown(key, CurrentShift())) {
-            return 0;
-        }
-        break;
-    case WM_KEYUP:
-        if (const Key key = KeyOf(wParam);
-            key != Key::Other && listener_.NativeKeyUp(key, CurrentShift())) {
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        // The characters of Tab, Enter and Escape are never typed into a field, and a button
-        // takes Space and Enter only as keys.
-        if (wParam == L'\t' || wParam == L'\r' || wParam == L'\n' || wParam == 0x1B) {
-            return 0;
-        }
-        if (kind_ == ControlKind::Button && wParam == L' ') {
-            return 0;
-        }
-        break;
-    case WM_SETFOCUS: {
-        const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
-        listener_.NativeFocusIn();
-        return result;
-    }
-    case WM_KILLFOCUS: {
-        const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
-        listener_.NativeFocusOut();
-        return result;
-    }
-    default:
-        break;
-    }
-    return DefSubclassProc(handle, message, wParam, lParam);
-}
-
-LRESULT Window::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND handle = Handle();
     switch (message) {
     case WM_COMMAND:
         if (lParam != 0) {
             if (Window* control = FromHandle(reinterpret_cast<HWND>(lParam))) {
-                const WORD code = HIWORD(wParam);
-                if (control->Kind() == ControlKind::Edit && code == EN_CHANGE) {
-                    control->Listener().NativeTextChanged();
-                } else if (control->Kind() == ControlKind::Button && code == BN_CLICKED) {
-                    control->Listener().NativeClicked();
-                }
+                control->Command(HIWORD(wParam));
             }
             return 0;
         }
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
-            listener_.NativeActivated();
+            listener_.Activated();
             return 0;
         }
         break;
     case WM_SETFOCUS:
         // The form itself takes no focus: it goes on to the form's active control.
-        listener_.NativeActivated();
+        listener_.Activated();
         return 0;
     case WM_CLOSE:
-        listener_.NativeCloseRequested();
+        listener_.CloseRequested();
         return 0;
     case WM_SYSCOMMAND:
         // The taskbar entry is the application window's: minimising the main form hides it
@@ -584,6 +639,53 @@ LRESULT Window::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(handle, message, wParam, lParam);
 }
 
+// The process side: the platform's libraries, the taskbar entry and the program's resources.
+class Platform final : public ui::Platform {
+public:
+    void Initialize() override { widgets_.Initialize(); }
+    void SetTitle(std::string_view title) override { widgets_.SetTitle(title); }
+
+    std::string DefaultTitle() const override {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length =
+                GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (length < path.size()) {
+                path.resize(length);
+                break;
+            }
+            path.resize(path.size() * 2);
+        }
+        const std::size_t slash = path.find_last_of(L"\\/");
+        std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        const std::size_t dot = name.find_last_of(L'.');
+        if (dot != std::wstring::npos && dot > 0) {
+            name.resize(dot);
+        }
+        return Narrow(name);
+    }
+
+    std::optional<std::string> LoadDataResource(std::string_view name) const override {
+        // Windows compares resource names without regard to case.
+        HRSRC info =
+            FindResourceW(nullptr, Wide(name).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+        if (info == nullptr) {
+            return std::nullopt;
+        }
+        HGLOBAL data = LoadResource(nullptr, info);
+        const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+        if (bytes == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(static_cast<const char*>(bytes), SizeofResource(nullptr, info));
+    }
+
+    WidgetLayer& Widgets() override { return widgets_; }
+
+private:
+    Layer widgets_;
+};
+
 // The error prompt: a message box whose buttons say what they do.
 thread_local HHOOK promptHook = nullptr;
 
@@ -596,9 +698,9 @@ LRESULT CALLBACK PromptHookProc(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(promptHook, code, wParam, lParam);
 }
 
-PromptAnswer Layer::ShowErrorPrompt(std::string_view message) {
+PromptAnswer Layer::ShowErrorPrompt(std::string_view title, std::string_view message) {
     const std::wstring text = Wide(message);
-    const std::wstring caption = Wide(title_.empty() ? DefaultTitle() : title_);
+    const std::wstring caption = Wide(title);
     HWND owner = mainForm_ != nullptr && IsWindowVisible(mainForm_->Handle()) ? mainForm_->Handle()
                                                                               : nullptr;
     const UniqueHook hook(SetWindowsHookExW(WH_CBT, PromptHookProc, nullptr, GetCurrentThreadId()));
@@ -615,8 +717,8 @@ PromptAnswer Layer::ShowErrorPrompt(std::string_view message) {
 
 namespace ui {
 
-std::unique_ptr<WidgetLayer> CreateWidgetLayer() {
-    return std::make_unique<win32::Layer>();
+std::unique_ptr<Platform> CreatePlatform(CommandLine) {
+    return std::make_unique<win32::Platform>();
 }
 
 } // namespace ui
