@@ -24,7 +24,8 @@
 //   ones the core asked for with Focus() included; they may come before Focus() returns or
 //   later (when the window becomes active). Labels never take the focus.
 // - Destruction: destroying a native object destroys the native widget; from the moment its
-//   destructor starts, it reports nothing more to its listener.
+//   destructor starts, it reports nothing more to its listener. The core destroys a form's
+//   children before the form.
 // - Threads: every call is made, and every event reported, on the one GUI thread.
 
 #include <functional>

@@ -1,0 +1,473 @@
+// The Qt backend: QLineEdit, QPushButton and QLabel in a plain top-level QWidget with the
+// system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
+
+#include "ui/embedded_resources.hpp"
+#include "ui/exceptions.hpp"
+#include "ui/utf.hpp"
+#include "ui/widget_layer.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <xcb/xcb.h>
+
+namespace ui::qt {
+namespace {
+
+QString ToQString(std::string_view utf8) {
+    const std::u16string text = Utf8ToUtf16(utf8);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQString(const QString& text) {
+    return Utf16ToUtf8(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+}
+
+QRect ToQRect(const Rect& r) {
+    return {r.left, r.top, r.width, r.height};
+}
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether Qt can reach a display at all: without one, QApplication ends the process.
+bool DisplayAvailable() {
+    if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    if (!Set("DISPLAY")) {
+        return false;
+    }
+    // An X display that is named but does not answer counts as none.
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
+    };
+    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, nullptr));
+    return connection && xcb_connection_has_error(connection.get()) == 0;
+}
+
+std::optional<Key> CoreKey(int key) {
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return Key::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Escape:
+        return Key::Escape;
+    case Qt::Key_Space:
+        return Key::Space;
+    case Qt::Key_Left:
+        return Key::Left;
+    case Qt::Key_Up:
+        return Key::Up;
+    case Qt::Key_Right:
+        return Key::Right;
+    case Qt::Key_Down:
+        return Key::Down;
+    default:
+        return std::nullopt;
+    }
+}
+
+ShiftState ShiftOf(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    // Qt reports Shift+Tab as its own key, Backtab.
+    return {modifiers.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab,
+            modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier)};
+}
+
+// Sees a focusable widget's keys and focus changes before the widget does, reports them and
+// swallows the keys the core takes.
+class FocusFilter final : public QObject {
+public:
+    explicit FocusFilter(FocusListener& listener) : listener_(listener) {}
+
+    // The widget is going away with its listener: nothing more is reported.
+    void Silence() noexcept { silent_ = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (silent_) {
+            return QObject::eventFilter(watched, event);
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+            const std::optional<Key> key = CoreKey(keyEvent.key());
+            if (!key) {
+                break;
+            }
+            if (event->type() == QEvent::KeyPress) {
+                return listener_.KeyDown(*key, ShiftOf(keyEvent));
+            }
+            // X11 repeats a held key as releases and presses: a repeated key has one release.
+            if (keyEvent.isAutoRepeat()) {
+                return true;
+            }
+            return listener_.KeyUp(*key, ShiftOf(keyEvent));
+        }
+        case QEvent::FocusIn:
+            listener_.FocusIn();
+            break;
+        case QEvent::FocusOut:
+            listener_.FocusOut();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FocusListener& listener_;
+    bool silent_ = false;
+};
+
+// The form's window: it reports its activation and the user's wish to close it, and closes
+// only when the core destroys it.
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(FormListener& listener) : listener_(listener) {}
+    void Silence() noexcept { silent_ = true; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && !silent_) {
+            const bool result = QWidget::event(event);
+            listener_.Activated();
+            return result;
+        }
+        return QWidget::event(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (!silent_) {
+            listener_.CloseRequested();
+        }
+    }
+
+private:
+    FormListener& listener_;
+    bool silent_ = false;
+};
+
+class Form final : public NativeForm {
+public:
+    Form(const FormParams& params, FormListener& listener)
+        : window_(std::make_unique<FormWindow>(listener)) {
+        window_->setObjectName(
+            QString::fromUtf8(params.name.data(), static_cast<qsizetype>(params.name.size())));
+        window_->setWindowTitle(ToQString(params.caption));
+        SetGeometry(params.geometry);
+    }
+    ~Form() override { window_->Silence(); }
+
+    void SetCaption(std::string_view caption) override {
+        window_->setWindowTitle(ToQString(caption));
+    }
+    void SetGeometry(const FormGeometry& geometry) override {
+        // Qt places a window by its frame's corner and sizes it by its client area.
+        window_->resize(geometry.client.width, geometry.client.height);
+        switch (geometry.placement) {
+        case Placement::AtOrigin:
+            window_->move(geometry.origin.x, geometry.origin.y);
+            break;
+        case Placement::SystemDefault:
+            break;
+        case Placement::ScreenCenter:
+            if (const QScreen* screen = window_->screen()) {
+                const QRect area = screen->availableGeometry();
+                const QSize frame = window_->frameGeometry().size() - window_->size();
+                window_->move(area.center() - QRect(QPoint(), window_->size() + frame).center());
+            }
+            break;
+        }
+    }
+    void Show() override {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+
+    QWidget& Window() const noexcept { return *window_; }
+
+private:
+    std::unique_ptr<FormWindow> window_;
+};
+
+QWidget& ParentWindow(NativeForm& parent) {
+    return static_cast<Form&>(parent).Window();
+}
+
+template <class W>
+std::unique_ptr<W> MakeChild(NativeForm& parent, const std::string& name, const Rect& bounds) {
+    auto widget = std::make_unique<W>(&ParentWindow(parent));
+    widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    widget->setGeometry(ToQRect(bounds));
+    return widget;
+}
+
+class Label final : public NativeLabel {
+public:
+    Label(NativeForm& parent, const LabelParams& params)
+        : label_(MakeChild<QLabel>(parent, params.name, params.bounds)) {
+        // Captions are plain text, never markup.
+        label_->setTextFormat(Qt::PlainText);
+        label_->setText(ToQString(params.caption));
+        label_->show();
+    }
+    void SetBounds(const Rect& bounds) override { label_->setGeometry(ToQRect(bounds)); }
+    void SetCaption(std::string_view caption) override { label_->setText(ToQString(caption)); }
+    Size PreferredSize() const override {
+        const QSize size = label_->sizeHint();
+        return {size.width(), size.height()};
+    }
+
+private:
+    std::unique_ptr<QLabel> label_;
+};
+
+class Edit final : public NativeEdit {
+public:
+    Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
+        : edit_(MakeChild<QLineEdit>(parent, params.name, params.bounds)), filter_(listener) {
+        edit_->setText(ToQString(params.text));
+        SetMaxLength(params.maxLength);
+        edit_->setReadOnly(params.readOnly);
+        // The core decides every focus move.
+        edit_->setFocusPolicy(Qt::ClickFocus);
+        edit_->installEventFilter(&filter_);
+        // Typing, deleting, pasting, undoing and setText all report here.
+        QObject::connect(edit_.get(), &QLineEdit::textChanged, edit_.get(),
+                         [&listener] { listener.TextChanged(); });
+        edit_->show();
+    }
+    ~Edit() override {
+        filter_.Silence();
+        QObject::disconnect(edit_.get(), nullptr, nullptr, nullptr);
+    }
+
+    void SetBounds(const Rect& bounds) override { edit_->setGeometry(ToQRect(bounds)); }
+    void SetText(std::string_view text) override { edit_->setText(ToQString(text)); }
+    std::string Text() const override { return FromQString(edit_->text()); }
+    void SetReadOnly(bool readOnly) override { edit_->setReadOnly(readOnly); }
+    void SetMaxLength(int maxLength) override {
+        // A line edit holds 32,767 characters unless told otherwise.
+        edit_->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
+    }
+    void SetAccessibleName(std::string_view name) override {
+        edit_->setAccessibleName(ToQString(name));
+    }
+    void Focus() override { edit_->setFocus(Qt::OtherFocusReason); }
+    void SelectAll() override { edit_->selectAll(); }
+    int PreferredHeight() const override { return edit_->sizeHint().height(); }
+
+private:
+    std::unique_ptr<QLineEdit> edit_;
+    FocusFilter filter_;
+};
+
+class Button final : public NativeButton {
+public:
+    Button(NativeForm& parent, const ButtonParams& params, ButtonListener& listener)
+        : button_(MakeChild<QPushButton>(parent, params.name, params.bounds)), filter_(listener) {
+        button_->setText(ToQString(params.caption));
+        button_->setAutoDefault(false);
+        button_->setFocusPolicy(Qt::ClickFocus);
+        button_->installEventFilter(&filter_);
+        QObject::connect(button_.get(), &QPushButton::clicked, button_.get(),
+                         [&listener] { listener.Clicked(); });
+        button_->show();
+    }
+    ~Button() override {
+        filter_.Silence();
+        QObject::disconnect(button_.get(), nullptr, nullptr, nullptr);
+    }
+
+    void SetBounds(const Rect& bounds) override { button_->setGeometry(ToQRect(bounds)); }
+    void SetCaption(std::string_view caption) override { button_->setText(ToQString(caption)); }
+    void Focus() override { button_->setFocus(Qt::OtherFocusReason); }
+    // Drawn as the default button, and announced as such on the accessibility bus.
+    void SetDefaultLook(bool on) override { button_->setDefault(on); }
+    void SetPressedLook(bool on) override { button_->setDown(on); }
+
+private:
+    std::unique_ptr<QPushButton> button_;
+    FocusFilter filter_;
+};
+
+class Layer final : public WidgetLayer {
+public:
+    explicit Layer(std::function<bool()> ensureApplication)
+        : ensureApplication_(std::move(ensureApplication)) {}
+
+    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
+                                           FormListener& listener) override {
+        return std::make_unique<Form>(params, listener);
+    }
+    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
+                                             const LabelParams& params) override {
+        return std::make_unique<Label>(parent, params);
+    }
+    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
+                                           EditListener& listener) override {
+        return std::make_unique<Edit>(parent, params, listener);
+    }
+    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
+                                               ButtonListener& listener) override {
+        return std::make_unique<Button>(parent, params, listener);
+    }
+
+    void RunLoop(const std::function<bool()>& stillRunning) override {
+        QEventLoop loop;
+        loop_ = &loop;
+        while (stillRunning()) {
+            loop.exec();
+        }
+        loop_ = nullptr;
+    }
+    void Wake() override {
+        if (loop_ != nullptr) {
+            loop_->quit();
+        }
+    }
+
+    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override {
+        if (!ensureApplication_()) {
+            // Nowhere to show it: the message goes to the standard error stream, and the
+            // answer is the one that reports the failure.
+            std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                         static_cast<int>(message.size()), message.data());
+            return PromptAnswer::Continue;
+        }
+        QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(message));
+        QPushButton* goOn = box.addButton(QStringLiteral("Fortfahren"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(goOn);
+        box.exec();
+        return box.clickedButton() == goOn ? PromptAnswer::Continue : PromptAnswer::Abort;
+    }
+
+private:
+    std::function<bool()> ensureApplication_;
+    QEventLoop* loop_ = nullptr;
+};
+
+// The program's icon, from the same icon file the Windows program carries: every size in it.
+QIcon ProgramIcon() {
+    QIcon icon;
+    const std::optional<std::string> data = FindEmbeddedResource("MAINICON");
+    if (!data) {
+        return icon;
+    }
+    QByteArray bytes = QByteArray::fromRawData(data->data(), static_cast<qsizetype>(data->size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    for (int i = 0; i < std::max(reader.imageCount(), 1); ++i) {
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        if (!reader.jumpToNextImage()) {
+            break;
+        }
+    }
+    return icon;
+}
+
+class Platform final : public ui::Platform {
+public:
+    explicit Platform(CommandLine commandLine)
+        : argc_(commandLine.argc != nullptr ? commandLine.argc : &noArguments_),
+          argv_(commandLine.argv != nullptr ? commandLine.argv : noArgv_),
+          widgets_([this] { return EnsureApplication(); }) {}
+    ~Platform() override = default;
+
+    void Initialize() override {
+        if (!EnsureApplication()) {
+            throw Exception("Keine grafische Anzeige: DISPLAY oder WAYLAND_DISPLAY nennt keine "
+                            "erreichbare Anzeige.");
+        }
+    }
+    void SetTitle(std::string_view title) override {
+        title_ = title;
+        if (application_) {
+            QApplication::setApplicationName(ToQString(title_));
+        }
+    }
+    std::string DefaultTitle() const override {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : program.stem().string();
+    }
+    std::optional<std::string> LoadDataResource(std::string_view name) const override {
+        return FindEmbeddedResource(name);
+    }
+    WidgetLayer& Widgets() override { return widgets_; }
+
+private:
+    bool EnsureApplication() {
+        if (application_) {
+            return true;
+        }
+        if (!DisplayAvailable()) {
+            return false;
+        }
+        application_ = std::make_unique<QApplication>(*argc_, argv_);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(ProgramIcon());
+        QApplication::setDesktopFileName(QStringLiteral("wortsuche"));
+        if (!title_.empty()) {
+            QApplication::setApplicationName(ToQString(title_));
+        }
+        return true;
+    }
+
+    // For a platform made without main()'s command line: Qt needs a program name.
+    int noArguments_ = 1;
+    char programName_[10] = "wortsuche";
+    char* noArgv_[2] = {programName_, nullptr};
+    int* argc_;
+    char** argv_;
+    std::string title_;
+    std::unique_ptr<QApplication> application_;
+    Layer widgets_;
+};
+
+} // namespace
+} // namespace ui::qt
+
+namespace ui {
+
+std::unique_ptr<Platform> CreatePlatform(CommandLine commandLine) {
+    return std::make_unique<qt::Platform>(commandLine);
+}
+
+} // namespace ui
