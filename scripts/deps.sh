@@ -17,10 +17,18 @@ wortsuche_install() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# What building the native Linux program and running it needs (the X11 platform plugin of
+# Qt is a package of its own).
+WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev
+    qt6-qpa-plugins libxcb1-dev x11-utils)
+
 # What building the Windows program and running it under Wine needs.
-WORTSUCHE_RUN_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine x11-utils)
+WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
+    x11-utils)
 
 # What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
-# and the end-to-end run under Xvfb.
-WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" g++ clang libclang-rt-14-dev
-    libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick)
+# the end-to-end runs under Xvfb (Wine's, and the Linux one's with its own D-Bus session,
+# accessibility bus and XTest input).
+WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
+    clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
+    dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool)

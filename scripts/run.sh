@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Builds wortsuche.exe and starts it under Wine on the user's display.
+# Builds the tool and starts it on the user's display: the native Linux program, or with
+# --windows the Windows program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -z "${DISPLAY:-}" ]; then
+windows=0
+case "${1:-}" in
+"") ;;
+--windows) windows=1 ;;
+*)
+    echo "usage: $0 [--windows]" >&2
+    exit 2
+    ;;
+esac
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "wortsuche: no display. Set DISPLAY to an X display (for example one of Xvfb) and start again." >&2
     exit 1
 fi
 
 . scripts/deps.sh
-wortsuche_install "${WORTSUCHE_RUN_PACKAGES[@]}"
+if [ "$windows" -eq 1 ]; then
+    wortsuche_install "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
+else
+    wortsuche_install "${WORTSUCHE_RUN_PACKAGES[@]}"
+fi
 
-if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     echo "wortsuche: the display $DISPLAY does not answer." >&2
     exit 1
 fi
 
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target wortsuche
+if [ "$windows" -eq 1 ]; then
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "wortsuche: Wine needs an X display; set DISPLAY." >&2
+        exit 1
+    fi
+    cmake --preset win64 >/dev/null
+    cmake --build --preset win64 --target wortsuche
+    . scripts/wine-env.sh
+    wortsuche_wine_prefix
+    exec wine build/win64/app/wortsuche.exe
+fi
 
-. scripts/wine-env.sh
-wortsuche_wine_prefix
-exec wine build/win64/app/wortsuche.exe
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target wortsuche
+exec build/linux/app/wortsuche
