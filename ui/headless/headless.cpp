@@ -1,12 +1,12 @@
 #include "ui/headless/headless.hpp"
 
 #include "ui/embedded_resources.hpp"
+#include "ui/program_name.hpp"
 #include "ui/exceptions.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -407,12 +407,7 @@ public:
 
     void Initialize() override {}
     void SetTitle(std::string_view title) override { screen_.title_ = title; }
-    std::string DefaultTitle() const override {
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string() : program.stem().string();
-    }
+    std::string DefaultTitle() const override { return ProgramStem(); }
     std::optional<std::string> LoadDataResource(std::string_view name) const override {
         return FindEmbeddedResource(name);
     }

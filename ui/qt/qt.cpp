@@ -2,6 +2,7 @@
 // system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
 
 #include "ui/embedded_resources.hpp"
+#include "ui/program_name.hpp"
 #include "ui/exceptions.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -421,12 +421,7 @@ public:
             QApplication::setApplicationName(ToQString(title_));
         }
     }
-    std::string DefaultTitle() const override {
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string() : program.stem().string();
-    }
+    std::string DefaultTitle() const override { return ProgramStem(); }
     std::optional<std::string> LoadDataResource(std::string_view name) const override {
         return FindEmbeddedResource(name);
     }
