@@ -1,31 +1,62 @@
 // Baseline for the figures: a plain Win32 window with the same caption, placement,
 // client size and native controls as the tool, and nothing else but the per-keystroke
 // work of the length field (UTF-16 text to its UTF-8 byte count).
-#include "layout.hpp"
 #include "unique_handle.hpp"
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
 namespace {
 
-using e2e::Ctl;
+// The window and controls of e2e/cases.json, written out so that the baseline does no
+// more at startup than create them. The driver finds the controls by these positions,
+// so a run of the suite against this program (WORTSUCHE_E2E_APP) checks them.
+constexpr std::wstring_view kCaption = L"Wortsuche im String";
+constexpr int kLeft = 645;
+constexpr int kTop = 546;
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 206;
+constexpr int kEditHeight = 23;
+
+struct Control {
+    std::wstring_view cls;
+    int left;
+    int top;
+    int width; // 0: a label, sized to its text
+    std::wstring_view caption;
+};
+
+constexpr std::array<Control, 9> kControls{{
+    {L"Static", 8, 8, 0, L"String eingeben:"},
+    {L"Edit", 8, 24, 304, L""},
+    {L"Static", 232, 56, 0, L"String Zeichen:"},
+    {L"Edit", 231, 72, 80, L""},
+    {L"Static", 8, 56, 0, L"Wortsuche:"},
+    {L"Edit", 8, 72, 176, L""},
+    {L"Button", 8, 104, 176, L"Wort an Pos X finden!"},
+    {L"Static", 11, 144, 0, L"Das Wort befindet sich an Position:"},
+    {L"Edit", 11, 168, 184, L""},
+}};
+constexpr int kButtonHeight = 25;
+constexpr size_t kStringField = 1;
+constexpr size_t kLengthField = 3;
 
 struct State {
-    std::array<HWND, e2e::kControlCount> controls{};
+    std::array<HWND, kControls.size()> controls{};
     HWND focus_on_activate = nullptr;
 };
 
 State g_state;
 
-HWND control(Ctl c) {
-    return g_state.controls[static_cast<size_t>(c)];
+HWND control(size_t i) {
+    return g_state.controls[i];
 }
 
-int control_id(Ctl c) {
-    return 100 + static_cast<int>(c);
+int control_id(size_t i) {
+    return 100 + static_cast<int>(i);
 }
 
 size_t utf8_length(const std::wstring& text) {
@@ -38,11 +69,11 @@ size_t utf8_length(const std::wstring& text) {
 }
 
 void update_length_field() {
-    HWND source = control(Ctl::EdtStringEingabe);
+    HWND source = control(kStringField);
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(source)) + 1, L'\0');
     const int got = GetWindowTextW(source, text.data(), static_cast<int>(text.size()));
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    SetWindowTextW(control(Ctl::EdtStringZeichenZahl), std::to_wstring(utf8_length(text)).c_str());
+    SetWindowTextW(control(kLengthField), std::to_wstring(utf8_length(text)).c_str());
 }
 
 SIZE text_extent(HFONT font, std::wstring_view text) {
@@ -56,16 +87,19 @@ SIZE text_extent(HFONT font, std::wstring_view text) {
 }
 
 void create_controls(HWND parent, HINSTANCE instance, HFONT font) {
-    for (const auto& c : e2e::kControls) {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const Control& c = kControls[i];
         DWORD style = WS_CHILD | WS_VISIBLE;
         DWORD ex_style = 0;
         int width = c.width;
-        int height = c.height;
+        int height = 0;
         if (c.cls == L"Edit") {
             style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
             ex_style |= WS_EX_CLIENTEDGE;
+            height = kEditHeight;
         } else if (c.cls == L"Button") {
             style |= WS_TABSTOP | BS_PUSHBUTTON;
+            height = kButtonHeight;
         } else {
             style |= SS_LEFT | SS_NOPREFIX;
             const SIZE s = text_extent(font, c.caption);
@@ -75,19 +109,19 @@ void create_controls(HWND parent, HINSTANCE instance, HFONT font) {
         HWND h = CreateWindowExW(
             ex_style, std::wstring(c.cls).c_str(), std::wstring(c.caption).c_str(), style, c.left,
             c.top, width, height, parent,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(c.id))), instance, nullptr);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(i))), instance, nullptr);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c.cls == L"Edit") {
             SendMessageW(h, EM_SETLIMITTEXT, 0, 0);
         }
-        g_state.controls[static_cast<size_t>(c.id)] = h;
+        g_state.controls[i] = h;
     }
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wparam) == control_id(Ctl::EdtStringEingabe) && HIWORD(wparam) == EN_CHANGE) {
+        if (LOWORD(wparam) == control_id(kStringField) && HIWORD(wparam) == EN_CHANGE) {
             update_length_field();
             return 0;
         }
@@ -129,18 +163,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame{0, 0, e2e::kClientWidth, e2e::kClientHeight};
+    RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    HWND main = CreateWindowExW(0, wc.lpszClassName, std::wstring(e2e::kMainCaption).c_str(), style,
-                                e2e::kWindowLeft, e2e::kWindowTop, frame.right - frame.left,
-                                frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    HWND main = CreateWindowExW(0, wc.lpszClassName, std::wstring(kCaption).c_str(), style, kLeft,
+                                kTop, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, instance, nullptr);
     if (main == nullptr) {
         return 1;
     }
     create_controls(main, instance, static_cast<HFONT>(font.get()));
-    g_state.focus_on_activate = control(Ctl::EdtStringEingabe);
+    g_state.focus_on_activate = control(kStringField);
     ShowWindow(main, show);
-    SetFocus(control(Ctl::EdtStringEingabe));
+    SetFocus(control(kStringField));
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -1,12 +1,16 @@
 // The end-to-end cases: each starts the real program and works its real window with
-// keyboard and mouse input, then reads back what the controls show.
+// keyboard and mouse input, then reads back what the controls show. Their data is the
+// table e2e/cases.json: the window and its controls, the rows of the length, search and
+// arrow cases, and the names of all other cases, which are implemented here.
 #include "check.hpp"
 #include "driver.hpp"
+#include "table.hpp"
 #include "utf.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +53,7 @@ void with_app(const std::function<void(App&)>& body) {
     require_started(app, config().exe);
     if (!app.wait_main_window(kWaitMs)) {
         fail(__FILE__, __LINE__,
-             "no visible window " + describe(std::wstring(kMainCaption)) +
+             "no visible window " + describe(window_layout().caption) +
                  " with all nine controls within " + std::to_string(kWaitMs) + " ms");
         dump_windows(app.pid());
         throw CaseAbort{};
@@ -84,22 +88,98 @@ std::wstring mixed_text_of_utf8_size(size_t bytes) {
 
 namespace {
 
-// --- steps --------------------------------------------------------------------------
+// --- the table's cases --------------------------------------------------------------
 
-const std::array<Ctl, 5> kTabOrder{Ctl::EdtStringEingabe, Ctl::EdtStringZeichenZahl,
-                                   Ctl::EdtWortSuche, Ctl::Button1, Ctl::EdtErgebnis};
-const std::array<Ctl, 4> kEdits{Ctl::EdtStringEingabe, Ctl::EdtStringZeichenZahl, Ctl::EdtWortSuche,
-                                Ctl::EdtErgebnis};
+// A case that fails at once with `why`: for a table and a driver that do not agree.
+std::function<void()> failing(std::string why) {
+    return [why] {
+        fail(__FILE__, __LINE__, why);
+    };
+}
+
+// A case of a table row: run, or reported as skipped with the table's reason.
+void add_row_case(std::string case_name, const std::string& not_on_wine,
+                  std::function<void()> body) {
+    if (not_on_wine.empty()) {
+        suite().add(std::move(case_name), std::move(body));
+    } else {
+        suite().skip(std::move(case_name), "not on Wine: " + not_on_wine);
+    }
+}
 
 std::string name(Ctl c) {
     return std::string(layout_of(c).name);
 }
 
+// The table's scenarios against the driver's implementations. A scenario the table lists
+// that the driver does not implement, and one the driver implements that the table does
+// not list, are failing cases of their own.
+class Scenarios {
+public:
+    Scenarios() {
+        for (const ScenarioSpec& s : table().scenarios) {
+            entries_.emplace(s.name, Entry{&s, false});
+        }
+    }
+
+    void add(const std::string& scenario, std::function<void()> body) {
+        place(scenario, false, scenario, std::move(body));
+    }
+
+    // One case of a scenario run for each edit: <scenario>/<edit>.
+    void add_for(const std::string& scenario, Ctl edit, std::function<void()> body) {
+        place(scenario, true, scenario + "/" + name(edit), std::move(body));
+    }
+
+    // The scenarios of the table that no implementation claimed.
+    void finish() {
+        for (const ScenarioSpec& s : table().scenarios) {
+            if (!entries_.at(s.name).implemented) {
+                suite().add(s.name, failing("e2e/cases.json lists this scenario, but the driver "
+                                            "has no implementation of it"));
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        const ScenarioSpec* spec;
+        bool implemented;
+    };
+
+    void place(const std::string& scenario, bool each_edit, std::string case_name,
+               std::function<void()> body) {
+        const auto it = entries_.find(scenario);
+        if (it == entries_.end()) {
+            suite().add(std::move(case_name),
+                        failing("the driver implements this scenario, but e2e/cases.json does "
+                                "not list it in \"scenarios\""));
+            return;
+        }
+        it->second.implemented = true;
+        const ScenarioSpec& spec = *it->second.spec;
+        if (spec.each_edit != each_edit) {
+            suite().add(std::move(case_name),
+                        failing(spec.each_edit ? "e2e/cases.json runs this scenario for each "
+                                                 "edit, the driver implements it once"
+                                               : "e2e/cases.json runs this scenario once, the "
+                                                 "driver implements it for each edit"));
+            return;
+        }
+        add_row_case(std::move(case_name), spec.not_on_wine, std::move(body));
+    }
+
+    std::map<std::string, Entry> entries_;
+};
+
+// --- steps --------------------------------------------------------------------------
+
 Ctl next_in_tab_order(Ctl c, int step) {
-    const auto it = std::find(kTabOrder.begin(), kTabOrder.end(), c);
-    const auto i = static_cast<int>(it - kTabOrder.begin());
-    const int n = static_cast<int>(kTabOrder.size());
-    return kTabOrder[static_cast<size_t>(((i + step) % n + n) % n)];
+    const auto& order = tab_order();
+    const auto it = std::find(order.begin(), order.end(), c);
+    const auto i = static_cast<int>(it - order.begin());
+    const int n = static_cast<int>(order.size());
+    return order[static_cast<size_t>(((i + step) % n + n) % n)];
 }
 
 std::wstring text(const App& app, Ctl c) {
@@ -116,7 +196,7 @@ void click_into(App& app, Ctl c) {
     RECT r{};
     GetWindowRect(app.ctl(c), &r);
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    if (layout_of(c).cls == L"Edit") {
+    if (layout_of(c).kind == Kind::Edit) {
         p.x = r.right - 5;
     }
     REQUIRE(click_at(p));
@@ -174,24 +254,25 @@ bool has_control_char(const std::wstring& s) {
 
 // --- placement and layout -----------------------------------------------------------
 
-void placement_cases() {
-    suite().add("placement/window", [] {
+void placement_cases(Scenarios& scenarios) {
+    scenarios.add("placement/window", [] {
         with_app([](App& app) {
+            const WindowLayout& w = window_layout();
             RECT outer{};
             GetWindowRect(app.main(), &outer);
-            CHECK_EQ(outer.left, kWindowLeft);
-            CHECK_EQ(outer.top, kWindowTop);
+            CHECK_EQ(outer.left, w.left);
+            CHECK_EQ(outer.top, w.top);
             RECT client{};
             GetClientRect(app.main(), &client);
-            CHECK_EQ(client.right - client.left, kClientWidth);
-            CHECK_EQ(client.bottom - client.top, kClientHeight);
+            CHECK_EQ(client.right - client.left, w.client_width);
+            CHECK_EQ(client.bottom - client.top, w.client_height);
             CHECK((static_cast<unsigned long long>(style_of(app.main())) & WS_THICKFRAME) != 0);
-            CHECK_EQ(text_of(app.main()), std::wstring(kMainCaption));
+            CHECK_EQ(text_of(app.main()), w.caption);
             CHECK(IsWindowVisible(app.main()) != FALSE);
             // Exactly one visible window carries the caption.
             int shown = 0;
             for (HWND top : top_level_windows(app.pid())) {
-                if (IsWindowVisible(top) && text_of(top) == kMainCaption) {
+                if (IsWindowVisible(top) && text_of(top) == w.caption) {
                     ++shown;
                 }
             }
@@ -199,30 +280,31 @@ void placement_cases() {
         });
     });
 
-    suite().add("layout/controls", [] {
+    scenarios.add("layout/controls", [] {
         with_app([](App& app) {
-            for (const auto& s : kControls) {
+            const WindowLayout& w = window_layout();
+            for (const auto& s : control_layouts()) {
                 HWND h = app.ctl(s.id);
                 const RECT r = rect_in(h, app.main());
                 const std::string n(s.name);
-                if (s.width > 0 && s.cls != L"Edit") {
+                // A size the table leaves open is the platform's, but never empty.
+                if (s.width) {
                     CHECK_EQ(n + " width " + std::to_string(r.right - r.left),
-                             n + " width " + std::to_string(s.width));
-                    CHECK_EQ(n + " height " + std::to_string(r.bottom - r.top),
-                             n + " height " + std::to_string(s.height));
-                } else if (s.width > 0) {
-                    CHECK_EQ(n + " width " + std::to_string(r.right - r.left),
-                             n + " width " + std::to_string(s.width));
-                    CHECK(r.bottom - r.top > 0);
+                             n + " width " + std::to_string(*s.width));
                 } else {
                     CHECK(r.right - r.left > 0);
+                }
+                if (s.height) {
+                    CHECK_EQ(n + " height " + std::to_string(r.bottom - r.top),
+                             n + " height " + std::to_string(*s.height));
+                } else {
                     CHECK(r.bottom - r.top > 0);
                 }
                 CHECK_EQ(n + " " + describe(text_of(h)), n + " " + describe(s.caption));
                 CHECK(IsWindowVisible(h) != FALSE);
                 CHECK(IsWindowEnabled(h) != FALSE);
                 // Nothing sticks out of the client area.
-                CHECK(r.right <= kClientWidth && r.bottom <= kClientHeight);
+                CHECK(r.right <= w.client_width && r.bottom <= w.client_height);
             }
         });
     });
@@ -230,9 +312,9 @@ void placement_cases() {
 
 // --- start state --------------------------------------------------------------------
 
-void startup_cases() {
+void startup_cases(Scenarios& scenarios) {
     // Without any help from the driver: the window comes up active, focus in the string field.
-    suite().add("startup/comes_up_active_with_focus_in_string_field", [] {
+    scenarios.add("startup/comes_up_active_with_focus_in_string_field", [] {
         App app(config().exe);
         require_started(app, config().exe);
         REQUIRE(app.wait_main_window(kWaitMs));
@@ -243,15 +325,15 @@ void startup_cases() {
         CHECK_EQ(app.close(kWaitMs), std::optional<DWORD>(0));
     });
 
-    suite().add("startup/edits_empty", [] {
+    scenarios.add("startup/edits_empty", [] {
         with_app([](App& app) {
-            for (Ctl c : kEdits) {
+            for (Ctl c : edits()) {
                 CHECK_EQ(name(c) + "=" + describe(text(app, c)), name(c) + "=\"\"");
             }
         });
     });
 
-    suite().add("startup/typing_goes_to_string_field_without_click", [] {
+    scenarios.add("startup/typing_goes_to_string_field_without_click", [] {
         with_app([](App& app) {
             type_text(L"Hallo");
             CHECK_EVENTUALLY(text(app, Ctl::EdtStringEingabe), L"Hallo");
@@ -264,8 +346,8 @@ void startup_cases() {
 
 // --- the length field ---------------------------------------------------------------
 
-void length_cases() {
-    suite().add("length/typing_and_backspace_step_by_step", [] {
+void length_cases(Scenarios& scenarios) {
+    scenarios.add("length/typing_and_backspace_step_by_step", [] {
         with_app([](App& app) {
             const std::wstring word = L"abc";
             for (size_t i = 0; i < word.size(); ++i) {
@@ -281,29 +363,10 @@ void length_cases() {
         });
     });
 
-    struct Row {
-        const char* label;
-        std::wstring typed;
-        size_t bytes;
-    };
-    const std::vector<Row> rows{
-        {"a-umlaut", L"\u00E4", 2},
-        {"euro", L"\u20AC", 3},
-        {"emoji-surrogate-pair", L"\U0001F600", 4},
-        {"e-combining-acute", L"e\u0301", 3},
-        {"one-of-each-length", L"a\u00E4\u20AC\U0001F600", 10},
-        {"strasse", L"Stra\u00DFe", 7},
-        {"cjk", L"\u65E5\u672C\u8A9E", 9},
-        {"clef-then-ascii", L"\U0001D11Ex", 5},
-        {"ascii-sentence", L"Wortsuche im String", 19},
-        // A lone surrogate half reaches the handler as U+FFFD, three bytes.
-        {"lone-high-surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", 5},
-        {"lone-low-surrogate", std::wstring(1, wchar_t(0xDC00)), 3},
-    };
-    for (const auto& row : rows) {
-        suite().add(std::string("length/unicode/") + row.label, [row] {
+    // A lone surrogate half (a "typed_utf16" row) reaches the handler as U+FFFD, three bytes.
+    for (const LengthRow& row : table().length) {
+        add_row_case("length/unicode/" + row.label, row.not_on_wine, [row] {
             with_app([&](App& app) {
-                CHECK_EQ(utf8_length(row.typed), row.bytes); // the table itself
                 type_text(row.typed);
                 CHECK_EVENTUALLY(text(app, Ctl::EdtStringEingabe), row.typed);
                 CHECK_EVENTUALLY(text(app, Ctl::EdtStringZeichenZahl), decimal(row.bytes));
@@ -311,7 +374,7 @@ void length_cases() {
         });
     }
 
-    suite().add("length/typed_length_field_is_replaced_on_next_change", [] {
+    scenarios.add("length/typed_length_field_is_replaced_on_next_change", [] {
         with_app([](App& app) {
             type_string(app, L"abc");
             click_into(app, Ctl::EdtStringZeichenZahl);
@@ -324,7 +387,7 @@ void length_cases() {
         });
     });
 
-    suite().add("length/paste_1mib", [] {
+    scenarios.add("length/paste_1mib", [] {
         with_app([](App& app) {
             constexpr size_t kBytes = 1u << 20;
             const std::wstring big = mixed_text_of_utf8_size(kBytes);
@@ -345,39 +408,10 @@ void length_cases() {
 
 // --- the search ---------------------------------------------------------------------
 
-struct SearchRow {
-    const char* label;
-    std::wstring str;
-    std::wstring word;
-    std::wstring expected;
-};
-
-std::vector<SearchRow> search_rows() {
-    return {
-        {"im-in-sentence", L"Wortsuche im String", L"im", L"11"},
-        {"empty-word", L"Wortsuche im String", L"", L"0"},
-        {"empty-string", L"", L"x", L"0"},
-        {"both-empty", L"", L"", L"0"},
-        {"an-in-banana", L"banana", L"an", L"2"},
-        {"e-after-sharp-s", L"Stra\u00DFe", L"e", L"7"},
-        {"case-matters", L"Wortsuche", L"wort", L"0"},
-        {"word-at-start", L"Wortsuche", L"Wort", L"1"},
-        {"word-at-end", L"Wortsuche", L"suche", L"5"},
-        {"word-is-string", L"abc", L"abc", L"1"},
-        {"word-longer-than-string", L"abc", L"abcd", L"0"},
-        {"after-4-byte-char", L"a\u00E4\u20AC\U0001F600b", L"b", L"11"},
-        {"euro-twice", L"x\u20ACy\u20AC", L"\u20AC", L"2"},
-        {"combining-mark", L"e\u0301", L"\u0301", L"2"},
-        {"overlap-first", L"aaa", L"aa", L"1"},
-        {"space", L"Wortsuche im String", L" ", L"10"},
-    };
-}
-
-void search_cases() {
-    for (const auto& row : search_rows()) {
-        suite().add(std::string("search/click/") + row.label, [row] {
+void search_cases(Scenarios& scenarios) {
+    for (const SearchRow& row : table().search) {
+        add_row_case("search/click/" + row.label, row.not_on_wine, [row] {
             with_app([&](App& app) {
-                CHECK_EQ(decimal(utf8_find(row.str, row.word)), row.expected); // the table
                 enter_inputs(app, row.str, row.word);
                 click_button(app);
                 CHECK_EVENTUALLY(text(app, Ctl::EdtErgebnis), row.expected);
@@ -388,7 +422,7 @@ void search_cases() {
         });
     }
 
-    // Keyboard triggers on the focused button, for a few rows.
+    // Keyboard triggers on the focused button, for the rows marked "keyboard".
     struct Trigger {
         const char* label;
         std::function<void()> press_it;
@@ -404,13 +438,12 @@ void search_cases() {
          }},
     };
     for (const auto& trigger : triggers) {
-        for (const auto& row : search_rows()) {
-            const std::string label = row.label;
-            if (label != "im-in-sentence" && label != "an-in-banana" &&
-                label != "after-4-byte-char" && label != "empty-word") {
+        for (const SearchRow& row : table().search) {
+            if (!row.keyboard) {
                 continue;
             }
-            suite().add(std::string("search/") + trigger.label + "/" + label, [row, trigger] {
+            const std::string case_name = std::string("search/") + trigger.label + "/" + row.label;
+            add_row_case(case_name, row.not_on_wine, [row, trigger] {
                 with_app([&](App& app) {
                     enter_inputs(app, row.str, row.word);
                     tab_to(app, Ctl::Button1);
@@ -422,7 +455,7 @@ void search_cases() {
         }
     }
 
-    suite().add("search/second_click_shows_the_same", [] {
+    scenarios.add("search/second_click_shows_the_same", [] {
         with_app([](App& app) {
             enter_inputs(app, L"Wortsuche im String", L"im");
             click_button(app);
@@ -436,7 +469,7 @@ void search_cases() {
         });
     });
 
-    suite().add("search/result_unchanged_until_next_click", [] {
+    scenarios.add("search/result_unchanged_until_next_click", [] {
         with_app([](App& app) {
             enter_inputs(app, L"Wortsuche im String", L"im");
             click_button(app);
@@ -457,7 +490,7 @@ void search_cases() {
         });
     });
 
-    suite().add("search/enter_on_button_does_not_search_on_press", [] {
+    scenarios.add("search/enter_on_button_does_not_search_on_press", [] {
         with_app([](App& app) {
             enter_inputs(app, L"banana", L"an");
             tab_to(app, Ctl::Button1);
@@ -474,7 +507,7 @@ void search_cases() {
         });
     });
 
-    suite().add("search/enter_pressed_in_edit_released_on_button_does_not_count", [] {
+    scenarios.add("search/enter_pressed_in_edit_released_on_button_does_not_count", [] {
         with_app([](App& app) {
             enter_inputs(app, L"banana", L"an");
             key_down(VK_RETURN);
@@ -502,22 +535,22 @@ void fill_all(App& app) {
     REQUIRE_EVENTUALLY(app.focus_name(), "Button1");
 }
 
-void focus_cases() {
+void focus_cases(Scenarios& scenarios) {
     struct CycleRow {
         const char* label;
         bool backwards;
     };
     for (const CycleRow row : {CycleRow{"tab", false}, CycleRow{"shift_tab", true}}) {
-        suite().add(std::string("focus/cycle/") + row.label, [row] {
+        scenarios.add(std::string("focus/cycle/") + row.label, [row] {
             with_app([&](App& app) {
                 Ctl at = Ctl::EdtStringEingabe;
                 // Twice round, so the wrap is crossed in both directions.
-                for (int i = 0; i < 2 * static_cast<int>(kTabOrder.size()); ++i) {
+                for (int i = 0; i < 2 * static_cast<int>(tab_order().size()); ++i) {
                     at = next_in_tab_order(at, row.backwards ? -1 : 1);
                     tab_to(app, at, row.backwards);
                 }
                 // No Tab character ended up anywhere.
-                for (Ctl c : kEdits) {
+                for (Ctl c : edits()) {
                     CHECK_EQ(name(c) + "=" + describe(text(app, c)), name(c) + "=\"\"");
                 }
             });
@@ -525,12 +558,11 @@ void focus_cases() {
     }
 
     // Entering an edit by Tab or Shift+Tab selects its whole text.
-    for (Ctl target : kEdits) {
+    for (Ctl target : edits()) {
         for (bool backwards : {false, true}) {
-            const std::string case_name = std::string("focus/") +
-                                          (backwards ? "shift_tab" : "tab") + "_selects_all/" +
-                                          name(target);
-            suite().add(case_name, [target, backwards] {
+            const std::string scenario =
+                std::string("focus/") + (backwards ? "shift_tab" : "tab") + "_selects_all";
+            scenarios.add_for(scenario, target, [target, backwards] {
                 with_app([&](App& app) {
                     fill_all(app);
                     const std::wstring t = text(app, target);
@@ -549,8 +581,8 @@ void focus_cases() {
     }
 
     // A click into an edit puts the caret there and selects nothing.
-    for (Ctl target : kEdits) {
-        suite().add("focus/click_does_not_select_all/" + name(target), [target] {
+    for (Ctl target : edits()) {
+        scenarios.add_for("focus/click_does_not_select_all", target, [target] {
             with_app([&](App& app) {
                 fill_all(app);
                 const std::wstring t = text(app, target);
@@ -571,10 +603,13 @@ void focus_cases() {
         });
     }
 
-    suite().add("focus/label_click_keeps_focus", [] {
+    scenarios.add("focus/label_click_keeps_focus", [] {
         with_app([](App& app) {
-            for (Ctl label : {Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::LBLErgebnis}) {
-                REQUIRE(click_at(center_on_screen(app.ctl(label))));
+            for (const auto& label : control_layouts()) {
+                if (label.kind != Kind::Label) {
+                    continue;
+                }
+                REQUIRE(click_at(center_on_screen(app.ctl(label.id))));
                 // The Tab after the click starts from wherever the focus is.
                 press(VK_TAB);
                 CHECK_EVENTUALLY(app.focus_name(), "EdtStringZeichenZahl");
@@ -584,7 +619,7 @@ void focus_cases() {
         });
     });
 
-    suite().add("focus/button_default_look_follows_focus", [] {
+    scenarios.add("focus/button_default_look_follows_focus", [] {
         with_app([](App& app) {
             HWND button = app.ctl(Ctl::Button1);
             CHECK_EQ(has_default_look(button), false);
@@ -610,10 +645,10 @@ void focus_cases() {
     });
 }
 
-void key_cases() {
+void key_cases(Scenarios& scenarios) {
     // Enter in an edit: no character, no search, and the whole text selected after it.
-    for (Ctl target : kEdits) {
-        suite().add("keys/enter_in_edit/" + name(target), [target] {
+    for (Ctl target : edits()) {
+        scenarios.add_for("keys/enter_in_edit", target, [target] {
             with_app([&](App& app) {
                 enter_inputs(app, L"banana", L"an");
                 std::wstring want_result;
@@ -651,8 +686,8 @@ void key_cases() {
     }
 
     // Escape in an edit changes nothing and leaves the window open.
-    for (Ctl target : kEdits) {
-        suite().add("keys/escape_in_edit/" + name(target), [target] {
+    for (Ctl target : edits()) {
+        scenarios.add_for("keys/escape_in_edit", target, [target] {
             with_app([&](App& app) {
                 fill_all(app);
                 click_into(app, target);
@@ -672,16 +707,8 @@ void key_cases() {
     }
 
     // Arrow keys on the button move the focus along the tab order.
-    struct ArrowRow {
-        const char* label;
-        WORD vk;
-        Ctl to;
-    };
-    for (const ArrowRow row :
-         {ArrowRow{"left", VK_LEFT, Ctl::EdtWortSuche}, ArrowRow{"up", VK_UP, Ctl::EdtWortSuche},
-          ArrowRow{"right", VK_RIGHT, Ctl::EdtErgebnis},
-          ArrowRow{"down", VK_DOWN, Ctl::EdtErgebnis}}) {
-        suite().add(std::string("keys/arrow_on_button/") + row.label, [row] {
+    for (const ArrowRow& row : table().arrows) {
+        add_row_case("keys/arrow_on_button/" + row.label, row.not_on_wine, [row] {
             with_app([&](App& app) {
                 enter_inputs(app, L"banana", L"an");
                 tab_to(app, Ctl::Button1);
@@ -694,17 +721,17 @@ void key_cases() {
         });
     }
 
-    suite().add("keys/no_control_character_reaches_an_edit", [] {
+    scenarios.add("keys/no_control_character_reaches_an_edit", [] {
         with_app([](App& app) {
             type_string(app, L"ab");
             Ctl at = Ctl::EdtStringEingabe;
-            for (int i = 0; i < 2 * static_cast<int>(kTabOrder.size()); ++i) {
+            for (int i = 0; i < 2 * static_cast<int>(tab_order().size()); ++i) {
                 press(VK_RETURN);
                 press(VK_ESCAPE);
                 at = next_in_tab_order(at, 1);
                 tab_to(app, at);
             }
-            for (Ctl c : kEdits) {
+            for (Ctl c : edits()) {
                 CHECK_EQ(name(c) + " has control char " + describe(has_control_char(text(app, c))),
                          name(c) + " has control char false");
             }
@@ -739,8 +766,8 @@ std::optional<POINT> close_box_point(HWND main) {
 
 // Minimising the window hides it behind the taskbar entry; restoring that brings it back
 // as it was.
-void minimize_cases() {
-    suite().add("window/minimize_and_restore_keeps_the_fields", [] {
+void minimize_cases(Scenarios& scenarios) {
+    scenarios.add("window/minimize_and_restore_keeps_the_fields", [] {
         with_app([](App& app) {
             type_string(app, L"abc");
             HWND entry = GetWindow(app.main(), GW_OWNER);
@@ -758,21 +785,21 @@ void minimize_cases() {
     });
 }
 
-void close_cases() {
-    suite().add("close/wm_close_exit_code_0", [] {
+void close_cases(Scenarios& scenarios) {
+    scenarios.add("close/wm_close_exit_code_0", [] {
         with_app([](App& app) {
             type_string(app, L"x");
             CHECK_EQ(app.close(kWaitMs), std::optional<DWORD>(0));
         });
     });
-    suite().add("close/alt_f4_exit_code_0", [] {
+    scenarios.add("close/alt_f4_exit_code_0", [] {
         with_app([](App& app) {
             type_string(app, L"x");
             chord({VK_MENU}, VK_F4);
             CHECK_EQ(app.wait_exit(kWaitMs), std::optional<DWORD>(0));
         });
     });
-    suite().add("close/close_box_click_exit_code_0", [] {
+    scenarios.add("close/close_box_click_exit_code_0", [] {
         with_app([](App& app) {
             const auto p = close_box_point(app.main());
             REQUIRE(p.has_value());
@@ -818,8 +845,8 @@ constexpr std::wstring_view kNoFormMessage =
     L"Form resource TForm1 not found. For resourceless forms CreateNew constructor must be "
     L"used. See the global variable RequireDerivedFormResource.";
 
-void noform_cases() {
-    suite().add("noform/prompt_text_and_buttons", [] {
+void noform_cases(Scenarios& scenarios) {
+    scenarios.add("noform/prompt_text_and_buttons", [] {
         App app(config().noform_exe);
         require_started(app, config().noform_exe);
         const auto prompt = wait_prompt(app);
@@ -837,10 +864,9 @@ void noform_cases() {
         CHECK(IsWindowVisible(prompt->ok) != FALSE);
         CHECK(IsWindowVisible(prompt->cancel) != FALSE);
         // No main window, anywhere.
-        CHECK_EQ(FindWindowW(nullptr, std::wstring(kMainCaption).c_str()),
-                 static_cast<HWND>(nullptr));
+        CHECK_EQ(FindWindowW(nullptr, window_layout().caption.c_str()), static_cast<HWND>(nullptr));
         for (HWND top : top_level_windows(app.pid())) {
-            CHECK(text_of(top) != kMainCaption);
+            CHECK(text_of(top) != window_layout().caption);
         }
         app.kill();
     });
@@ -853,7 +879,7 @@ void noform_cases() {
     for (const PressRow row : {PressRow{"click_fortfahren_exit_217", IDOK, 217},
                                PressRow{"click_abbrechen_exit_0", IDCANCEL, 0},
                                PressRow{"space_on_focused_button", 0, std::nullopt}}) {
-        suite().add(std::string("noform/") + row.label, [row] {
+        scenarios.add(std::string("noform/") + row.label, [row] {
             App app(config().noform_exe);
             require_started(app, config().noform_exe);
             const auto prompt = wait_prompt(app);
@@ -873,7 +899,7 @@ void noform_cases() {
                 press(VK_SPACE);
             }
             CHECK_EQ(app.wait_exit(kWaitMs), expected);
-            CHECK_EQ(FindWindowW(nullptr, std::wstring(kMainCaption).c_str()),
+            CHECK_EQ(FindWindowW(nullptr, window_layout().caption.c_str()),
                      static_cast<HWND>(nullptr));
         });
     }
@@ -882,15 +908,22 @@ void noform_cases() {
 } // namespace
 
 void register_cases() {
-    placement_cases();
-    startup_cases();
-    length_cases();
-    search_cases();
-    focus_cases();
-    key_cases();
-    minimize_cases();
-    close_cases();
-    noform_cases();
+    if (!table().error.empty()) {
+        // Nothing can run on a table that was not read.
+        suite().add("e2e/cases.json", failing("the case table has problems:\n" + table().error));
+        return;
+    }
+    Scenarios scenarios;
+    placement_cases(scenarios);
+    startup_cases(scenarios);
+    length_cases(scenarios);
+    search_cases(scenarios);
+    focus_cases(scenarios);
+    key_cases(scenarios);
+    minimize_cases(scenarios);
+    close_cases(scenarios);
+    noform_cases(scenarios);
+    scenarios.finish();
 }
 
 } // namespace e2e

@@ -116,18 +116,23 @@ bool poll_until(const std::function<bool()>& f, int timeout_ms) {
 }
 
 void Suite::add(std::string name, std::function<void()> body) {
-    cases_.push_back({std::move(name), std::move(body)});
+    cases_.push_back({std::move(name), std::move(body), {}});
+}
+
+void Suite::skip(std::string name, std::string reason) {
+    cases_.push_back({std::move(name), {}, std::move(reason)});
 }
 
 void Suite::list() const {
     for (const auto& c : cases_) {
-        outln(c.name);
+        outln(c.skip_reason.empty() ? c.name : c.name + " (skipped: " + c.skip_reason + ")");
     }
 }
 
 int Suite::run(const std::vector<std::string>& filters) {
     int passed = 0;
     int failed = 0;
+    int skipped = 0;
     for (const auto& c : cases_) {
         if (!filters.empty()) {
             bool match = false;
@@ -137,6 +142,11 @@ int Suite::run(const std::vector<std::string>& filters) {
             if (!match) {
                 continue;
             }
+        }
+        if (!c.skip_reason.empty()) {
+            ++skipped;
+            outln("[ SKIP ] " + c.name + ": " + c.skip_reason);
+            continue;
         }
         Running running{c.name, 0};
         g_running = &running;
@@ -161,6 +171,9 @@ int Suite::run(const std::vector<std::string>& filters) {
     }
     if (passed + failed == 0) {
         outln("no case matched the filter");
+    }
+    if (skipped > 0) {
+        outln(std::to_string(skipped) + " skipped");
     }
     outln(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
     return passed + failed == 0 ? 1 : failed;

@@ -61,9 +61,12 @@ inline constexpr int kWaitMs = 5000;
 class Suite {
 public:
     void add(std::string name, std::function<void()> body);
+    // A case that does not run here; run() reports it with the reason and counts it
+    // neither as passed nor as failed.
+    void skip(std::string name, std::string reason);
     // Runs the cases whose names contain one of `filters` (all if empty); prints a
-    // line per case and the summary line last. Returns the number of failed cases, or 1
-    // if no case ran at all.
+    // line per case (a skipped one with its reason) and the summary line last.
+    // Returns the number of failed cases, or 1 if no case ran at all.
     int run(const std::vector<std::string>& filters);
     void list() const;
 
@@ -71,6 +74,7 @@ private:
     struct Case {
         std::string name;
         std::function<void()> body;
+        std::string skip_reason; // empty: the case runs
     };
     std::vector<Case> cases_;
 };

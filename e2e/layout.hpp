@@ -1,19 +1,17 @@
 // The main window's layout as the user sees it: caption, placement, client size and
-// the nine controls with their client-area positions. Shared by the driver (which
-// identifies the controls by position) and the baseline window (which builds them).
+// the nine controls with their client-area positions, as e2e/cases.json describes them.
+// The driver identifies the controls by position and refers to them by `Ctl`.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace e2e {
 
-inline constexpr std::wstring_view kMainCaption = L"Wortsuche im String";
-inline constexpr int kWindowLeft = 645;
-inline constexpr int kWindowTop = 546;
-inline constexpr int kClientWidth = 320;
-inline constexpr int kClientHeight = 206;
-
+// The controls the driver's cases work with; the table must describe each of them.
 enum class Ctl {
     Label1,
     EdtStringEingabe,
@@ -26,34 +24,42 @@ enum class Ctl {
     EdtErgebnis,
 };
 inline constexpr int kControlCount = 9;
+inline constexpr std::array<std::string_view, kControlCount> kCtlNames{
+    "Label1",       "EdtStringEingabe", "Label2",      "EdtStringZeichenZahl", "Label3",
+    "EdtWortSuche", "Button1",          "LBLErgebnis", "EdtErgebnis"};
 
-struct ControlLayout {
-    Ctl id;
-    std::string_view name;
-    std::wstring_view cls; // native window class
-    int left;
-    int top;
-    int width;  // 0: sized to its text
-    int height; // 0: sized to its text
-    std::wstring_view caption;
-    int tab_order; // -1: never takes the focus
+enum class Kind { Label, Edit, Button };
+
+struct WindowLayout {
+    std::wstring caption;
+    int left = 0;
+    int top = 0;
+    int client_width = 0;
+    int client_height = 0;
 };
 
-inline constexpr std::array<ControlLayout, kControlCount> kControls{{
-    {Ctl::Label1, "Label1", L"Static", 8, 8, 0, 0, L"String eingeben:", -1},
-    {Ctl::EdtStringEingabe, "EdtStringEingabe", L"Edit", 8, 24, 304, 23, L"", 0},
-    {Ctl::Label2, "Label2", L"Static", 232, 56, 0, 0, L"String Zeichen:", -1},
-    {Ctl::EdtStringZeichenZahl, "EdtStringZeichenZahl", L"Edit", 231, 72, 80, 23, L"", 1},
-    {Ctl::Label3, "Label3", L"Static", 8, 56, 0, 0, L"Wortsuche:", -1},
-    {Ctl::EdtWortSuche, "EdtWortSuche", L"Edit", 8, 72, 176, 23, L"", 2},
-    {Ctl::Button1, "Button1", L"Button", 8, 104, 176, 25, L"Wort an Pos X finden!", 3},
-    {Ctl::LBLErgebnis, "LBLErgebnis", L"Static", 11, 144, 0, 0,
-     L"Das Wort befindet sich an Position:", -1},
-    {Ctl::EdtErgebnis, "EdtErgebnis", L"Edit", 11, 168, 184, 23, L"", 4},
-}};
+struct ControlLayout {
+    Ctl id{};
+    std::string name;
+    Kind kind{};
+    std::wstring cls; // native window class
+    int left = 0;
+    int top = 0;
+    std::optional<int> width;  // none: sized by the platform
+    std::optional<int> height; // none: sized by the platform
+    std::wstring caption;
+    std::optional<int> tab_order; // none: never takes the focus
+    std::optional<Ctl> label;     // edits: the label whose caption names it
+};
 
-inline constexpr const ControlLayout& layout_of(Ctl c) {
-    return kControls[static_cast<size_t>(c)];
-}
+// From the table; valid only when the table was read (table().error is empty).
+const WindowLayout& window_layout();
+// In the table's order, which is the order of creation.
+const std::vector<ControlLayout>& control_layouts();
+const ControlLayout& layout_of(Ctl c);
+// The edits, in the table's order.
+const std::vector<Ctl>& edits();
+// The controls that take the focus, by their tab order.
+const std::vector<Ctl>& tab_order();
 
 } // namespace e2e

@@ -7,6 +7,7 @@
 #include "check.hpp"
 #include "driver.hpp"
 #include "measure.hpp"
+#include "table.hpp"
 #include "utf.hpp"
 
 #include <cstdio>
@@ -124,6 +125,12 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.empty()) {
         return usage();
+    }
+    // The suite reports a broken table as a failing case; the other modes stop here.
+    const bool suite_run = args[0] != L"--measure" && args[0] != L"--screenshot-hold";
+    if (!suite_run && !table().error.empty()) {
+        outln("e2e/cases.json has problems:\n" + table().error);
+        return 2;
     }
     if (args[0] == L"--measure") {
         if (args.size() < 3) {

@@ -35,7 +35,7 @@ bool shown_with_focus_in_string_field(DWORD pid) {
     for (HWND top : top_level_windows(pid)) {
         wchar_t caption[64] = {};
         GetWindowTextW(top, caption, 64);
-        if (kMainCaption != caption || !IsWindowVisible(top)) {
+        if (window_layout().caption != caption || !IsWindowVisible(top)) {
             continue;
         }
         HWND focus = focus_of(GetWindowThreadProcessId(top, nullptr));

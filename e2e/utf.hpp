@@ -46,15 +46,43 @@ inline std::string to_utf8(std::wstring_view s) {
     return out;
 }
 
-// 1-based UTF-8 byte position of `word` in `text`, 0 if absent or if `word` is empty.
-inline std::size_t utf8_find(std::wstring_view text, std::wstring_view word) {
-    if (word.empty()) {
-        return 0;
+// UTF-16 of UTF-8 text; a malformed sequence becomes U+FFFD. For reading the case table,
+// whose JSON reader has already rejected malformed text.
+inline std::wstring from_utf8(std::string_view s) {
+    std::wstring out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const size_t n = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+        std::uint32_t cp = n == 1   ? lead
+                           : n == 2 ? lead & 0x1Fu
+                           : n == 3 ? lead & 0x0Fu
+                                    : lead & 0x07u;
+        bool ok = n != 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            ok = (c >> 6) == 0x2;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (!ok) {
+            out += wchar_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+        i += n;
     }
-    const std::string t = to_utf8(text);
-    const std::string w = to_utf8(word);
-    const auto pos = t.find(w);
-    return pos == std::string::npos ? 0 : pos + 1;
+    return out;
 }
 
 } // namespace e2e

@@ -345,14 +345,14 @@ App::~App() {
 bool App::find_main_window() {
     for (HWND top : top_level_windows(pid_)) {
         const auto caption = window_text(top);
-        if (!caption || *caption != kMainCaption) {
+        if (!caption || *caption != window_layout().caption) {
             continue;
         }
         std::array<HWND, kControlCount> found{};
         for (HWND child : descendants(top)) {
             const std::wstring cls = class_name(child);
             const RECT r = rect_in(child, top);
-            for (const auto& s : kControls) {
+            for (const auto& s : control_layouts()) {
                 auto& slot = found[static_cast<size_t>(s.id)];
                 if (slot == nullptr && r.left == s.left && r.top == s.top &&
                     same_class(cls, s.cls)) {
@@ -384,7 +384,7 @@ std::string App::name_of(HWND hwnd) const {
     if (hwnd == nullptr) {
         return "<none>";
     }
-    for (const auto& s : kControls) {
+    for (const auto& s : control_layouts()) {
         if (ctl(s.id) == hwnd) {
             return std::string(s.name);
         }
