@@ -2,6 +2,7 @@
 // keyboard and mouse input, then reads back what the controls show. Their data is the
 // table e2e/cases.json: the window and its controls, the rows of the length, search and
 // arrow cases, and the names of all other cases, which are implemented here.
+#include "accessible.hpp"
 #include "check.hpp"
 #include "driver.hpp"
 #include "table.hpp"
@@ -305,6 +306,24 @@ void placement_cases(Scenarios& scenarios) {
                 CHECK(IsWindowEnabled(h) != FALSE);
                 // Nothing sticks out of the client area.
                 CHECK(r.right <= w.client_width && r.bottom <= w.client_height);
+            }
+        });
+    });
+
+    // What an assistive tool reads: an edit is named by its label, the button by its caption.
+    scenarios.add("accessibility/edit_names", [] {
+        with_app([](App& app) {
+            for (const auto& s : control_layouts()) {
+                std::optional<std::wstring> want;
+                if (s.kind == Kind::Edit) {
+                    want = layout_of(s.label.value()).caption; // the table gives every edit one
+                } else if (s.kind == Kind::Button) {
+                    want = s.caption;
+                } else {
+                    continue;
+                }
+                CHECK_EQ(s.name + " named " + describe(accessible_name(app.ctl(s.id))),
+                         s.name + " named " + describe(want));
             }
         });
     });
