@@ -2,8 +2,6 @@
 // caption, placement, client size and widgets as the tool, and nothing else but the
 // per-change work of the length field (the top field's text to its UTF-8 byte count).
 // No focus rules and no key handling of its own: what Qt does by default, it does.
-#include "../layout.hpp"
-
 #include <QApplication>
 #include <QByteArray>
 #include <QLabel>
@@ -13,15 +11,44 @@
 #include <QWidget>
 #include <array>
 #include <climits>
-#include <string_view>
 
 namespace {
 
-using e2e::Ctl;
+// The window and widgets of e2e/cases.json, written out so that the baseline does no
+// more at startup than create them. The driver finds the widgets by these positions,
+// so a run of the suite against this program (WORTSUCHE_E2E_APP) checks them.
+constexpr const char* kCaption = "Wortsuche im String";
+constexpr int kLeft = 645;
+constexpr int kTop = 546;
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 206;
 
-QString to_qstring(std::wstring_view s) {
-    return QString::fromWCharArray(s.data(), static_cast<qsizetype>(s.size()));
-}
+enum class Kind { Label, Edit, Button };
+
+struct Control {
+    Kind kind;
+    int left;
+    int top;
+    int width;  // labels: 0, sized to their text
+    int height; // labels and edits: 0, sized by Qt
+    const char* caption;
+    int tab_order; // -1: never takes the focus
+    int label;     // edits: the index of the label that names it
+};
+
+constexpr std::array<Control, 9> kControls{{
+    {Kind::Label, 8, 8, 0, 0, "String eingeben:", -1, -1},
+    {Kind::Edit, 8, 24, 304, 0, "", 0, 0},
+    {Kind::Label, 232, 56, 0, 0, "String Zeichen:", -1, -1},
+    {Kind::Edit, 231, 72, 80, 0, "", 1, 2},
+    {Kind::Label, 8, 56, 0, 0, "Wortsuche:", -1, -1},
+    {Kind::Edit, 8, 72, 176, 0, "", 2, 4},
+    {Kind::Button, 8, 104, 176, 25, "Wort an Pos X finden!", 3, -1},
+    {Kind::Label, 11, 144, 0, 0, "Das Wort befindet sich an Position:", -1, -1},
+    {Kind::Edit, 11, 168, 184, 0, "", 4, 7},
+}};
+constexpr size_t kStringField = 1;
+constexpr size_t kLengthField = 3;
 
 } // namespace
 
@@ -29,68 +56,68 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QWidget window;
-    window.setWindowTitle(to_qstring(e2e::kMainCaption));
+    window.setWindowTitle(QString::fromUtf8(kCaption));
 
-    std::array<QWidget*, e2e::kControlCount> controls{};
-    std::array<QLineEdit*, e2e::kControlCount> edits{};
+    std::array<QWidget*, kControls.size()> widgets{};
+    std::array<QLineEdit*, kControls.size()> edits{};
     // Created in table order, which puts the focusable ones into their tab order too.
-    for (const auto& c : e2e::kControls) {
-        QWidget* w = nullptr;
-        const QString caption = to_qstring(c.caption);
-        if (c.cls == L"Edit") {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const Control& c = kControls[i];
+        const QString caption = QString::fromUtf8(c.caption);
+        switch (c.kind) {
+        case Kind::Edit: {
             auto* edit = new QLineEdit(&window);
             edit->setMaxLength(INT_MAX);
             edit->setGeometry(c.left, c.top, c.width, edit->sizeHint().height());
-            w = edit;
-            edits[static_cast<size_t>(c.id)] = edit;
-        } else if (c.cls == L"Button") {
+            widgets[i] = edits[i] = edit;
+            break;
+        }
+        case Kind::Button: {
             auto* button = new QPushButton(caption, &window);
             button->setGeometry(c.left, c.top, c.width, c.height);
-            w = button;
-        } else {
+            widgets[i] = button;
+            break;
+        }
+        case Kind::Label: {
             auto* label = new QLabel(caption, &window);
             label->move(c.left, c.top);
             label->adjustSize();
-            w = label;
+            widgets[i] = label;
+            break;
         }
-        controls[static_cast<size_t>(c.id)] = w;
+        }
     }
-    auto control = [&](Ctl c) { return controls[static_cast<size_t>(c)]; };
 
     // Each edit is named by the label that stands above it.
-    const std::array<std::pair<Ctl, Ctl>, 4> named_by{{
-        {Ctl::EdtStringEingabe, Ctl::Label1},
-        {Ctl::EdtStringZeichenZahl, Ctl::Label2},
-        {Ctl::EdtWortSuche, Ctl::Label3},
-        {Ctl::EdtErgebnis, Ctl::LBLErgebnis},
-    }};
-    for (const auto& [edit, label] : named_by) {
-        control(edit)->setAccessibleName(to_qstring(e2e::layout_of(label).caption));
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].kind == Kind::Edit) {
+            const auto label = static_cast<size_t>(kControls[i].label);
+            widgets[i]->setAccessibleName(QString::fromUtf8(kControls[label].caption));
+        }
     }
 
     // The tab order as the table gives it (the creation order already is; stated here so
     // that a reordered table does not go unnoticed).
     QWidget* previous = nullptr;
-    for (int order = 0; order < e2e::kControlCount; ++order) {
-        for (const auto& c : e2e::kControls) {
-            if (c.tab_order == order) {
+    for (int order = 0; order < static_cast<int>(kControls.size()); ++order) {
+        for (size_t i = 0; i < kControls.size(); ++i) {
+            if (kControls[i].tab_order == order) {
                 if (previous != nullptr) {
-                    QWidget::setTabOrder(previous, control(c.id));
+                    QWidget::setTabOrder(previous, widgets[i]);
                 }
-                previous = control(c.id);
+                previous = widgets[i];
             }
         }
     }
 
-    QLineEdit* source = edits[static_cast<size_t>(Ctl::EdtStringEingabe)];
-    QLineEdit* length = edits[static_cast<size_t>(Ctl::EdtStringZeichenZahl)];
-    QObject::connect(source, &QLineEdit::textChanged, length, [length](const QString& text) {
-        length->setText(QString::number(text.toUtf8().size()));
-    });
+    QLineEdit* length = edits[kLengthField];
+    QObject::connect(
+        edits[kStringField], &QLineEdit::textChanged, length,
+        [length](const QString& text) { length->setText(QString::number(text.toUtf8().size())); });
 
     // Without a window manager the frame is the client area: this places the client.
-    window.move(e2e::kWindowLeft, e2e::kWindowTop);
-    window.resize(e2e::kClientWidth, e2e::kClientHeight);
+    window.move(kLeft, kTop);
+    window.resize(kClientWidth, kClientHeight);
     window.show();
     return QApplication::exec();
 }
