@@ -1,0 +1,1682 @@
+#!/usr/bin/python3
+"""End-to-end driver for the Linux build: starts the real program for each case, works
+its real window with real input through XTest (keys, Unicode characters, mouse clicks,
+clipboard pastes) and reads back what the widgets show through AT-SPI (texts, focus,
+selection, states, names) and X11 (window placement and title).
+
+    driver.py --app PATH [--noform PATH] [--filter TEXT]... [--cases FILE] [--log FILE]
+    driver.py --list
+    driver.py --app PATH --screenshot FILE
+
+The cases come from the shared table e2e/cases.json: its row groups give one case per
+row, its scenarios one case each (or one per edit). Run it under an X server of its own
+with no window manager, inside a D-Bus session with the accessibility bus up, and with
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (scripts/e2e-linux.sh does all that). It prints one
+line per case and `N passed, M failed` last; the exit code is 0 only if every case ran
+and passed.
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+from Xlib import X, XK, Xatom  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+from Xlib import error as xerror  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+from Xlib.protocol import event as xevent  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_CASES = os.path.join(os.path.dirname(HERE), "cases.json")
+PLATFORM = "linux"
+
+WAIT_S = 5.0          # an expected state must show within this
+START_WAIT_S = 15.0   # the main window (and its accessible tree) must be there within this
+CASE_LIMIT_S = 90     # a case that takes longer is stopped and fails
+POLL_S = 0.01
+
+NO_ANSWER = "<no answer>"
+
+# --- checks ------------------------------------------------------------------------
+
+
+class CaseAbort(Exception):
+    """Abandons the current case after its failure was recorded."""
+
+
+class CaseTimeout(Exception):
+    """Raised by the alarm when a case runs over its time limit."""
+
+
+class Running:
+    name = "<no case>"
+    failures = 0
+
+
+def describe(v, limit=200):
+    if isinstance(v, str):
+        shown = v if len(v) <= limit else v[:limit]
+        out = ['"']
+        for ch in shown:
+            c = ord(ch)
+            if ch in '\\"':
+                out.append("\\" + ch)
+            elif c < 0x20 or c == 0x7F:
+                out.append("\\x%02X" % c)
+            else:
+                out.append(ch)
+        out.append('"')
+        text = "".join(out)
+        if len(v) > limit:
+            text += "... (%d characters)" % len(v)
+        return text
+    if isinstance(v, tuple):
+        return "(" + ", ".join(describe(x) for x in v) + ")"
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if v is None:
+        return "<none>"
+    return str(v)
+
+
+def out(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+def fail(what):
+    # The line of the case code that checked (the first frame outside this section).
+    frame = sys._getframe(1)
+    while frame is not None and frame.f_code.co_name in (
+            "fail", "check", "check_eq", "check_eventually", "require", "require_eq",
+            "require_eventually"):
+        frame = frame.f_back
+    where = "driver.py:%d" % frame.f_lineno if frame is not None else "driver.py"
+    out("    FAIL %s: %s: %s" % (Running.name, where, what))
+    Running.failures += 1
+
+
+def poll_until(f, timeout=WAIT_S):
+    end = time.monotonic() + timeout
+    while True:
+        if f():
+            return True
+        if time.monotonic() >= end:
+            return False
+        time.sleep(POLL_S)
+
+
+def check(cond, what):
+    if not cond:
+        fail("CHECK(%s)" % what)
+    return bool(cond)
+
+
+def require(cond, what):
+    if not check(cond, what):
+        raise CaseAbort()
+
+
+def check_eq(actual, expected, what):
+    if actual == expected:
+        return True
+    fail("%s: expected %s, actual %s" % (what, describe(expected), describe(actual)))
+    return False
+
+
+def require_eq(actual, expected, what):
+    if not check_eq(actual, expected, what):
+        raise CaseAbort()
+
+
+def check_eventually(get, expected, what, timeout=WAIT_S):
+    last = [None]
+
+    def seen():
+        last[0] = get()
+        return last[0] == expected
+
+    if poll_until(seen, timeout):
+        return True
+    fail("%s: expected %s within %d ms, actual %s"
+         % (what, describe(expected), int(timeout * 1000), describe(last[0])))
+    return False
+
+
+def require_eventually(get, expected, what, timeout=WAIT_S):
+    if not check_eventually(get, expected, what, timeout):
+        raise CaseAbort()
+
+
+# --- UTF-8 by hand, for the expected values ----------------------------------------
+
+
+def utf8_length(s):
+    n = 0
+    for ch in s:
+        c = ord(ch)
+        if 0xD800 <= c <= 0xDFFF:
+            c = 0xFFFD
+        n += 1 if c < 0x80 else 2 if c < 0x800 else 3 if c < 0x10000 else 4
+    return n
+
+
+def utf8_find(text, word):
+    """1-based UTF-8 byte position of word in text; 0 if absent or word is empty."""
+    if not word:
+        return 0
+    for i in range(len(text) - len(word) + 1):
+        if text[i:i + len(word)] == word:
+            return utf8_length(text[:i]) + 1
+    return 0
+
+
+def mixed_text_of_utf8_size(size):
+    """A string of `size` UTF-8 bytes made of 1-, 2-, 3- and 4-byte characters."""
+    by_length = ["a", "\u00E4", "\u20AC", "\U0001F600"]
+    whole, left = divmod(size, 10)
+    parts = ["".join(by_length) * whole]
+    while left > 0:
+        n = min(left, 4)
+        parts.append(by_length[n - 1])
+        left -= n
+    return "".join(parts)
+
+
+# --- X11: the display, windows, XTest input ------------------------------------------
+
+
+class Screen:
+    """The X display: its windows, and XTest input."""
+
+    def __init__(self):
+        self.d = xdisplay.Display()
+        # Requests without a reply on a window that has just gone (the program ended)
+        # fail later and harmlessly; the reads that matter come with replies and raise.
+        self.d.set_error_handler(lambda err, request: None)
+        if not self.d.has_extension("XTEST"):
+            raise RuntimeError("the X server has no XTEST extension")
+        self.root = self.d.screen().root
+        self.width = self.d.screen().width_in_pixels
+        self.height = self.d.screen().height_in_pixels
+        self.atom = {name: self.d.intern_atom(name) for name in (
+            "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
+            "CLIPBOARD")}
+        # Key autorepeat would turn a held key into many presses.
+        self.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
+        first = self.d.display.info.min_keycode
+        count = self.d.display.info.max_keycode - first + 1
+        mapping = self.d.get_keyboard_mapping(first, count)
+        self.keysyms_per_keycode = len(mapping[0])
+        self.keycode_of = {}  # keysym -> (keycode, needs shift)
+        empty = []
+        for i, syms in enumerate(mapping):
+            kc = first + i
+            if not any(syms):
+                empty.append(kc)
+                continue
+            for index, ks in enumerate(syms[:2]):
+                if ks and (ks not in self.keycode_of or
+                           (self.keycode_of[ks][1] and index == 0)):
+                    self.keycode_of[ks] = (kc, index == 1)
+        # Unmapped keycodes take the characters the keymap lacks (8, the lowest, is left
+        # alone: some clients ignore it).
+        self.spare = [kc for kc in empty if kc > first][:16]
+        if len(self.spare) < 4:
+            raise RuntimeError("no spare keycodes to type characters the keymap lacks")
+        self.spare_keysyms = [0] * len(self.spare)
+        self.last_click = (None, 0.0)
+
+    def sync(self):
+        self.d.sync()
+
+    # windows
+
+    def prop(self, win, name, kind):
+        try:
+            p = win.get_full_property(self.atom[name] if isinstance(name, str) else name, kind)
+        except xerror.XError:
+            return None
+        return p.value if p is not None else None
+
+    def title(self, win):
+        v = self.prop(win, "_NET_WM_NAME", self.atom["UTF8_STRING"])
+        if v is None:
+            try:
+                p = win.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+            except xerror.XError:
+                return None
+            v = p.value if p is not None else None
+        if isinstance(v, bytes):
+            return v.decode("utf-8", "replace")
+        return v
+
+    def pid_of(self, win):
+        v = self.prop(win, "_NET_WM_PID", Xatom.CARDINAL)
+        return int(v[0]) if v is not None and len(v) else None
+
+    def top_levels(self):
+        try:
+            return list(self.root.query_tree().children)
+        except xerror.XError:
+            return []
+
+    def viewable(self, win):
+        try:
+            return win.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
+    def windows_of(self, pid):
+        return [w for w in self.top_levels() if self.pid_of(w) == pid]
+
+    def geometry(self, win):
+        """(left, top, width, height) of the window's client area on the screen."""
+        try:
+            g = win.get_geometry()
+            t = self.root.translate_coords(win, 0, 0)
+        except xerror.XError:
+            return None
+        return (t.x, t.y, g.width, g.height)
+
+    def normal_hints(self, win):
+        try:
+            return win.get_wm_normal_hints()
+        except xerror.XError:
+            return None
+
+    def input_focus(self):
+        f = self.d.get_input_focus().focus
+        return f if isinstance(f, int) else f.id
+
+    def set_focus_none(self):
+        self.d.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+        self.sync()
+
+    def activate(self, win):
+        try:
+            win.configure(stack_mode=X.Above)
+            win.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.sync()
+        except xerror.XError:
+            pass
+
+    def send_delete(self, win):
+        ev = xevent.ClientMessage(
+            window=win, client_type=self.atom["WM_PROTOCOLS"],
+            data=(32, [self.atom["WM_DELETE_WINDOW"], X.CurrentTime, 0, 0, 0]))
+        win.send_event(ev, event_mask=X.NoEventMask)
+        self.sync()
+
+    def clipboard_owner(self):
+        return self.d.get_selection_owner(self.atom["CLIPBOARD"])
+
+    # keyboard
+
+    def _key(self, keycode, down):
+        xtest.fake_input(self.d, X.KeyPress if down else X.KeyRelease, keycode)
+
+    def _keycode(self, name):
+        ks = XK.string_to_keysym(name)
+        if ks == 0 or ks not in self.keycode_of:
+            raise RuntimeError("no key for %r in the keymap" % name)
+        kc, shifted = self.keycode_of[ks]
+        if shifted:
+            raise RuntimeError("key %r needs Shift; name its unshifted key" % name)
+        return kc
+
+    def press(self, name):
+        kc = self._keycode(name)
+        self._key(kc, True)
+        self._key(kc, False)
+        self.sync()
+
+    def key_down(self, name):
+        self._key(self._keycode(name), True)
+        self.sync()
+
+    def key_up(self, name):
+        self._key(self._keycode(name), False)
+        self.sync()
+
+    def chord(self, modifiers, name):
+        kcs = [self._keycode(m) for m in modifiers]
+        for kc in kcs:
+            self._key(kc, True)
+        kc = self._keycode(name)
+        self._key(kc, True)
+        self._key(kc, False)
+        for kc in reversed(kcs):
+            self._key(kc, False)
+        self.sync()
+
+    @staticmethod
+    def keysym_of_char(ch):
+        c = ord(ch)
+        if 0x20 <= c <= 0x7E or 0xA0 <= c <= 0xFF:
+            return c
+        return 0x01000000 | c
+
+    def type_text(self, text):
+        """Types each character as a key press. Characters the keymap lacks go through
+        the spare keycodes, remapped to their keysyms (as many at a time as there are
+        spare keycodes); a mapping change reaches the program before the key events that
+        follow it, on the same server queue."""
+        shift = self.keycode_of[XK.string_to_keysym("Shift_L")][0]
+        i = 0
+        while i < len(text):
+            # The stretch of text whose missing characters fit into the spare keycodes.
+            # Keysyms already on a spare keycode stay there.
+            wanted = list(self.spare_keysyms)
+            needed = set()
+            j = i
+            while j < len(text):
+                ks = self.keysym_of_char(text[j])
+                if ks not in self.keycode_of:
+                    if ks not in wanted:
+                        free = [k for k, v in enumerate(wanted) if v not in needed]
+                        if not free:
+                            break
+                        wanted[free[0]] = ks
+                    needed.add(ks)
+                j += 1
+            for slot, ks in enumerate(wanted):
+                if ks != self.spare_keysyms[slot]:
+                    self.d.change_keyboard_mapping(
+                        self.spare[slot], [(ks,) * self.keysyms_per_keycode])
+                    self.spare_keysyms[slot] = ks
+            for ch in text[i:j]:
+                ks = self.keysym_of_char(ch)
+                if ks in self.keycode_of:
+                    kc, shifted = self.keycode_of[ks]
+                else:
+                    kc, shifted = self.spare[self.spare_keysyms.index(ks)], False
+                if shifted:
+                    self._key(shift, True)
+                self._key(kc, True)
+                self._key(kc, False)
+                if shifted:
+                    self._key(shift, False)
+            self.sync()
+            i = j
+
+    # mouse
+
+    def pointer(self):
+        p = self.root.query_pointer()
+        return (p.root_x, p.root_y)
+
+    def move_to(self, x, y):
+        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y, root=self.root)
+        self.sync()
+        return poll_until(lambda: self.pointer() == (x, y))
+
+    def click_at(self, x, y):
+        # Two clicks close in time and place would make a double click (which selects a
+        # word in an edit): a click right after one at the same spot goes a little left.
+        (lx, ly), when = self.last_click if self.last_click[0] else ((-1000, -1000), 0.0)
+        if time.monotonic() - when < 0.7 and abs(x - lx) <= 6 and abs(y - ly) <= 6:
+            x -= 14
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return False
+        if not self.move_to(x, y):
+            return False
+        xtest.fake_input(self.d, X.ButtonPress, 1)
+        xtest.fake_input(self.d, X.ButtonRelease, 1)
+        self.sync()
+        self.last_click = ((x, y), time.monotonic())
+        return True
+
+    def screenshot(self, path, geometry):
+        left, top, w, h = geometry
+        return subprocess.run(
+            ["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, left, top),
+             "+repage", path], timeout=30).returncode == 0
+
+
+# --- AT-SPI: the program's widgets -----------------------------------------------------
+
+ROLES = {
+    "label": {Atspi.Role.LABEL},
+    "edit": {Atspi.Role.TEXT, Atspi.Role.ENTRY},
+    "button": {Atspi.Role.PUSH_BUTTON},
+}
+WINDOW_ROLES = {Atspi.Role.FRAME, Atspi.Role.WINDOW, Atspi.Role.FILLER, Atspi.Role.DIALOG,
+                Atspi.Role.ALERT}
+
+
+def a11y_init():
+    Atspi.init()
+    Atspi.set_timeout(5000, 15000)
+
+
+def pump():
+    """Lets libatspi take in what the registry told it (applications coming and going)."""
+    ctx = GLib.MainContext.default()
+    for _ in range(1000):
+        if not ctx.iteration(False):
+            break
+
+
+def safe(f, default=None):
+    """f(), or `default` when the program does not answer (it ended, or the object went)."""
+    try:
+        return f()
+    except GLib.Error:
+        return default
+
+
+def a11y_app(pid):
+    pump()
+    desktop = Atspi.get_desktop(0)
+    for i in range(safe(desktop.get_child_count, 0)):
+        app = safe(lambda: desktop.get_child_at_index(i))
+        if app is not None and safe(app.get_process_id) == pid:
+            safe(lambda: app.set_cache_mask(Atspi.Cache.NONE))
+            return app
+    return None
+
+
+def children(acc):
+    n = safe(acc.get_child_count, 0)
+    result = []
+    for i in range(n):
+        c = safe(lambda: acc.get_child_at_index(i))
+        if c is not None:
+            result.append(c)
+    return result
+
+
+def descendants(acc, depth=0):
+    for c in children(acc):
+        yield c
+        if depth < 8:
+            yield from descendants(c, depth + 1)
+
+
+def role(acc):
+    return safe(acc.get_role)
+
+
+def name(acc):
+    return safe(acc.get_name, NO_ANSWER)
+
+
+def states(acc):
+    s = safe(acc.get_state_set)
+    return set(s.get_states()) if s is not None else set()
+
+
+def has_state(acc, state):
+    return state in states(acc)
+
+
+def extents(acc):
+    e = safe(lambda: Atspi.Component.get_extents(acc, Atspi.CoordType.SCREEN))
+    return (e.x, e.y, e.width, e.height) if e is not None else None
+
+
+def text(acc):
+    return safe(lambda: Atspi.Text.get_text(acc, 0, -1), NO_ANSWER)
+
+
+def selection(acc):
+    """(start, end) of the selection, or (caret, caret) without one."""
+    def read():
+        if Atspi.Text.get_n_selections(acc) > 0:
+            r = Atspi.Text.get_selection(acc, 0)
+            return (min(r.start_offset, r.end_offset), max(r.start_offset, r.end_offset))
+        caret = Atspi.Text.get_caret_offset(acc)
+        return (caret, caret)
+    return safe(read, (-1, -1))
+
+
+# --- the program under test -----------------------------------------------------------
+
+
+class Table:
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            self.data = json.load(f)
+        self.window = self.data["window"]
+        self.caption = self.window["caption"]
+        self.controls = self.data["controls"]
+        self.by_name = {c["name"]: c for c in self.controls}
+        self.edits = [c["name"] for c in self.controls if c["kind"] == "edit"]
+        self.labels = [c["name"] for c in self.controls if c["kind"] == "label"]
+        self.tab_order = [c["name"] for c in sorted(
+            (c for c in self.controls if c.get("tab_order") is not None),
+            key=lambda c: c["tab_order"])]
+
+    def next_in_tab_order(self, ctl, step):
+        i = self.tab_order.index(ctl)
+        return self.tab_order[(i + step) % len(self.tab_order)]
+
+
+class Config:
+    app = None
+    noform = None
+    log = None
+    table = None
+    screen = None
+
+
+def program_env():
+    env = dict(os.environ)
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    env["QT_QPA_PLATFORM"] = "xcb"
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+class App:
+    """One run of a program: its process, its window and its widgets."""
+
+    def __init__(self, path):
+        self.path = path
+        self.proc = None
+        self.start_error = None
+        self.win = None
+        self.frame = None
+        self.ctl = {}
+        self.a11y = None
+        log = Config.log if Config.log is not None else subprocess.DEVNULL
+        try:
+            self.proc = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=log, env=program_env())
+        except OSError as e:
+            self.start_error = str(e)
+
+    @property
+    def started(self):
+        return self.proc is not None
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def find_main_window(self):
+        """True once the window with the caption is mapped and all controls are in its
+        accessible tree, each at its place in the client area."""
+        table = Config.table
+        scr = Config.screen
+        wins = [w for w in scr.windows_of(self.pid)
+                if scr.title(w) == table.caption and scr.viewable(w)]
+        if not wins:
+            return False
+        geo = scr.geometry(wins[0])
+        if geo is None:
+            return False
+        app = self.a11y or a11y_app(self.pid)
+        if app is None:
+            return False
+        self.a11y = app
+        for frame in children(app):
+            if role(frame) not in WINDOW_ROLES or name(frame) != table.caption:
+                continue
+            found = {}
+            for acc in descendants(frame):
+                r = role(acc)
+                e = extents(acc)
+                if e is None:
+                    continue
+                for c in table.controls:
+                    if c["name"] in found or r not in ROLES[c["kind"]]:
+                        continue
+                    if e[0] - geo[0] == c["left"] and e[1] - geo[1] == c["top"]:
+                        found[c["name"]] = acc
+                        break
+            if len(found) == len(table.controls):
+                self.win, self.frame, self.ctl = wins[0], frame, found
+                return True
+        return False
+
+    def wait_main_window(self, timeout=START_WAIT_S):
+        return poll_until(lambda: self.find_main_window() or not self.running(), timeout) \
+            and self.win is not None
+
+    def geometry(self):
+        return Config.screen.geometry(self.win)
+
+    def text(self, c):
+        return text(self.ctl[c])
+
+    def selection(self, c):
+        return selection(self.ctl[c])
+
+    def focus_name(self):
+        focused = [n for n, acc in self.ctl.items() if has_state(acc, Atspi.StateType.FOCUSED)]
+        if len(focused) == 1:
+            return focused[0]
+        return "<none>" if not focused else "<several: %s>" % ", ".join(sorted(focused))
+
+    def is_default(self, c):
+        return has_state(self.ctl[c], Atspi.StateType.IS_DEFAULT)
+
+    def active(self):
+        return has_state(self.frame, Atspi.StateType.ACTIVE)
+
+    def bring_to_front(self, timeout=WAIT_S):
+        def front():
+            if self.active() and Config.screen.input_focus() == self.win.id:
+                return True
+            Config.screen.activate(self.win)
+            return False
+        return poll_until(front, timeout)
+
+    def wait_exit(self, timeout=WAIT_S):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self, timeout=WAIT_S):
+        """A polite close: WM_DELETE_WINDOW to the main window; the exit code."""
+        if self.win is not None:
+            try:
+                Config.screen.send_delete(self.win)
+            except xerror.XError:
+                pass
+        return self.wait_exit(timeout)
+
+    def kill(self):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait(WAIT_S)
+
+    def end(self):
+        """Closes the program if it still runs, kills it if it does not end in time."""
+        if self.proc is None:
+            return
+        if self.running():
+            if self.win is None or self.close() is None:
+                self.kill()
+        self.proc.wait()
+
+
+def require_started(app):
+    if not app.started:
+        fail("cannot start %s: %s" % (describe(app.path), app.start_error))
+        raise CaseAbort()
+
+
+def dump_windows(app):
+    scr = Config.screen
+    for w in scr.windows_of(app.pid):
+        out("      window %s %s %s" % (describe(scr.title(w) or ""), scr.geometry(w),
+                                       "viewable" if scr.viewable(w) else "not viewable"))
+    acc = app.a11y or a11y_app(app.pid)
+    if acc is None:
+        out("      no accessible application with pid %d" % app.pid)
+        return
+    for top in children(acc):
+        out("      accessible %s %s %s" % (safe(top.get_role_name), describe(name(top)),
+                                           extents(top)))
+        for c in descendants(top):
+            out("        %s %s %s" % (safe(c.get_role_name), describe(name(c)), extents(c)))
+
+
+def with_app(body):
+    app = App(Config.app)
+    try:
+        require_started(app)
+        if not app.wait_main_window():
+            fail("no window %s with all %d controls within %d ms%s"
+                 % (describe(Config.table.caption), len(Config.table.controls),
+                    int(START_WAIT_S * 1000),
+                    "" if app.running() else " (exited with %s)" % app.proc.returncode))
+            if app.running():
+                dump_windows(app)
+            raise CaseAbort()
+        require(app.bring_to_front(), "the window takes the keyboard focus")
+        require_eventually(app.focus_name, "EdtStringEingabe", "focus")
+        body(app)
+        code = app.close() if app.running() else app.wait_exit(0)
+        check_eq(code, 0, "exit code")
+    finally:
+        app.end()
+
+
+# --- steps ----------------------------------------------------------------------------
+
+
+def scr():
+    return Config.screen
+
+
+def center(e):
+    return (e[0] + e[2] // 2, e[1] + e[3] // 2)
+
+
+def click_into(app, c):
+    """A click near the right end of an edit (past any short text, so the caret goes to
+    the end), or at the middle of anything else; then the focus must be there."""
+    e = extents(app.ctl[c])
+    require(e is not None, "%s has extents" % c)
+    x, y = center(e)
+    if Config.table.by_name[c]["kind"] == "edit":
+        x = e[0] + e[2] - 5
+    require(scr().click_at(x, y), "click at (%d, %d)" % (x, y))
+    require_eventually(app.focus_name, c, "focus after a click into %s" % c)
+
+
+def click_button(app):
+    e = extents(app.ctl["Button1"])
+    require(e is not None, "Button1 has extents")
+    require(scr().click_at(*center(e)), "click on Button1")
+
+
+def type_string(app, typed):
+    """Types into the focused string field (caret at its end) and waits for the text and
+    its length."""
+    expected = app.text("EdtStringEingabe") + typed
+    scr().type_text(typed)
+    require_eventually(lambda: app.text("EdtStringEingabe"), expected, "EdtStringEingabe")
+    require_eventually(lambda: app.text("EdtStringZeichenZahl"), str(utf8_length(expected)),
+                       "EdtStringZeichenZahl")
+
+
+def enter_inputs(app, string, word):
+    """From the start state: the string typed into the string field, the word into the
+    word field (clicked into); the focus is left in the word field."""
+    if string:
+        type_string(app, string)
+    click_into(app, "EdtWortSuche")
+    if word:
+        scr().type_text(word)
+        require_eventually(lambda: app.text("EdtWortSuche"), word, "EdtWortSuche")
+
+
+def tab_to(app, c, backwards=False):
+    if backwards:
+        scr().chord(["Shift_L"], "Tab")
+    else:
+        scr().press("Tab")
+    require_eventually(app.focus_name, c, "focus after %s" % ("Shift+Tab" if backwards else "Tab"))
+
+
+def fill_all(app):
+    """Fills every field: string, word, and the result by a click (focus ends on Button1)."""
+    enter_inputs(app, "Wortsuche im String", "im")
+    click_button(app)
+    require_eventually(lambda: app.text("EdtErgebnis"), "11", "EdtErgebnis")
+    require_eventually(app.focus_name, "Button1", "focus after the click")
+
+
+def whole(s):
+    return (0, len(s))
+
+
+def caret_at_end(s):
+    return (len(s), len(s))
+
+
+def has_control_char(s):
+    return any(ord(ch) < 0x20 or ord(ch) == 0x7F for ch in s)
+
+
+# --- the cases ------------------------------------------------------------------------
+
+SCENARIOS = {}
+
+
+def scenario(name):
+    def register(f):
+        SCENARIOS[name] = f
+        return f
+    return register
+
+
+@scenario("placement/window")
+def placement_window():
+    def body(app):
+        w = Config.table.window
+        left, top, width, height = app.geometry()
+        check_eq(left, w["left"], "client left")
+        check_eq(top, w["top"], "client top")
+        check_eq(width, w["client_width"], "client width")
+        check_eq(height, w["client_height"], "client height")
+        # Resizable: the size hints do not pin the size.
+        hints = scr().normal_hints(app.win)
+        fixed = hints is not None and (hints.flags & 0x30) == 0x30 and \
+            (hints.min_width, hints.min_height) == (hints.max_width, hints.max_height)
+        check(not fixed, "the window is resizable (size hints do not pin its size)")
+        check_eq(scr().title(app.win), w["caption"], "_NET_WM_NAME")
+        check(scr().viewable(app.win), "the window is viewable")
+        # Exactly one viewable window carries the caption.
+        shown = [t for t in scr().top_levels() if scr().viewable(t) and
+                 scr().title(t) == w["caption"]]
+        check_eq(len(shown), 1, "viewable windows titled %s" % describe(w["caption"]))
+    with_app(body)
+
+
+@scenario("layout/controls")
+def layout_controls():
+    def body(app):
+        left, top, cw, ch = app.geometry()
+        for c in Config.table.controls:
+            n = c["name"]
+            acc = app.ctl[n]
+            e = extents(acc)
+            require(e is not None, "%s has extents" % n)
+            x, y, w, h = e[0] - left, e[1] - top, e[2], e[3]
+            check_eq((x, y), (c["left"], c["top"]), "%s place" % n)
+            if c["width"] is not None and c["kind"] != "edit":
+                check_eq("%s width %d" % (n, w), "%s width %d" % (n, c["width"]), "width")
+                check_eq("%s height %d" % (n, h), "%s height %d" % (n, c["height"]), "height")
+            elif c["width"] is not None:
+                check_eq("%s width %d" % (n, w), "%s width %d" % (n, c["width"]), "width")
+                check(h > 0, "%s height %d > 0" % (n, h))
+            else:
+                check(w > 0, "%s width %d > 0" % (n, w))
+                check(h > 0, "%s height %d > 0" % (n, h))
+            shown = text(acc) if c["kind"] == "edit" else name(acc)
+            check_eq("%s %s" % (n, describe(shown)), "%s %s" % (n, describe(c["caption"])),
+                     "caption")
+            st = states(acc)
+            check(Atspi.StateType.SHOWING in st, "%s is showing" % n)
+            check(Atspi.StateType.ENABLED in st, "%s is enabled" % n)
+            # Nothing sticks out of the client area.
+            check(x + w <= cw and y + h <= ch, "%s (%d,%d %dx%d) inside the client area %dx%d"
+                  % (n, x, y, w, h, cw, ch))
+    with_app(body)
+
+
+@scenario("accessibility/edit_names")
+def accessibility_edit_names():
+    def body(app):
+        for c in Config.table.controls:
+            if c["kind"] == "edit":
+                label = Config.table.by_name[c["label"]]
+                check_eq("%s %s" % (c["name"], describe(name(app.ctl[c["name"]]))),
+                         "%s %s" % (c["name"], describe(label["caption"])), "accessible name")
+            elif c["kind"] == "button":
+                check_eq("%s %s" % (c["name"], describe(name(app.ctl[c["name"]]))),
+                         "%s %s" % (c["name"], describe(c["caption"])), "accessible name")
+    with_app(body)
+
+
+@scenario("startup/comes_up_active_with_focus_in_string_field")
+def startup_comes_up_active():
+    # Without any help from the driver: nobody has the keyboard before the start, and
+    # the window takes it itself.
+    scr().set_focus_none()
+    app = App(Config.app)
+    try:
+        require_started(app)
+        require(app.wait_main_window(), "the main window shows")
+        check_eventually(lambda: scr().input_focus() == app.win.id, True,
+                         "X input focus on the window")
+        check_eventually(app.active, True, "the window is active")
+        check_eventually(app.focus_name, "EdtStringEingabe", "focus")
+        scr().type_text("ok")
+        check_eventually(lambda: app.text("EdtStringEingabe"), "ok", "EdtStringEingabe")
+        check_eq(app.close(), 0, "exit code")
+    finally:
+        app.end()
+
+
+@scenario("startup/edits_empty")
+def startup_edits_empty():
+    def body(app):
+        for c in Config.table.edits:
+            check_eq("%s=%s" % (c, describe(app.text(c))), '%s=""' % c, "text")
+    with_app(body)
+
+
+@scenario("startup/typing_goes_to_string_field_without_click")
+def startup_typing_without_click():
+    def body(app):
+        scr().type_text("Hallo")
+        check_eventually(lambda: app.text("EdtStringEingabe"), "Hallo", "EdtStringEingabe")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "5", "EdtStringZeichenZahl")
+        check_eq(app.text("EdtWortSuche"), "", "EdtWortSuche")
+        check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
+    with_app(body)
+
+
+# the length field
+
+def length_row(row):
+    typed = row_text(row)
+
+    def body(app):
+        check_eq(utf8_length(typed), row["bytes"], "UTF-8 length in the table")
+        scr().type_text(typed)
+        check_eventually(lambda: app.text("EdtStringEingabe"), typed, "EdtStringEingabe")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(row["bytes"]),
+                         "EdtStringZeichenZahl")
+    with_app(body)
+
+
+def row_text(row):
+    if "typed" in row:
+        return row["typed"]
+    units = row["typed_utf16"]
+    text16 = b"".join(u.to_bytes(2, "little") for u in units)
+    try:
+        return text16.decode("utf-16-le")
+    except UnicodeDecodeError:
+        fail("row %s: UTF-16 %s is no text that X11 can type" % (row["label"], units))
+        raise CaseAbort()
+
+
+@scenario("length/typing_and_backspace_step_by_step")
+def length_typing_and_backspace():
+    def body(app):
+        word = "abc"
+        for i in range(len(word)):
+            scr().type_text(word[i])
+            check_eventually(lambda: app.text("EdtStringEingabe"), word[:i + 1],
+                             "EdtStringEingabe")
+            check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(i + 1),
+                             "EdtStringZeichenZahl")
+        for left in range(len(word) - 1, -1, -1):
+            scr().press("BackSpace")
+            check_eventually(lambda: app.text("EdtStringEingabe"), word[:left],
+                             "EdtStringEingabe")
+            check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(left),
+                             "EdtStringZeichenZahl")
+    with_app(body)
+
+
+@scenario("length/typed_length_field_is_replaced_on_next_change")
+def length_field_replaced():
+    def body(app):
+        type_string(app, "abc")
+        click_into(app, "EdtStringZeichenZahl")
+        scr().type_text("99")
+        require_eventually(lambda: app.text("EdtStringZeichenZahl"), "399",
+                           "EdtStringZeichenZahl")
+        click_into(app, "EdtStringEingabe")
+        scr().type_text("\u00E4")
+        check_eventually(lambda: app.text("EdtStringEingabe"), "abc\u00E4", "EdtStringEingabe")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "5", "EdtStringZeichenZahl")
+    with_app(body)
+
+
+class Clipboard:
+    """xclip owning the CLIPBOARD selection with the given text, for as long as this
+    lives."""
+
+    def __init__(self, content):
+        before = scr().clipboard_owner()
+        self.proc = subprocess.Popen(
+            ["xclip", "-selection", "clipboard", "-quiet", "-i"], stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc.stdin.write(content.encode("utf-8"))
+        self.proc.stdin.close()
+        self.owned = poll_until(
+            lambda: scr().clipboard_owner() not in (X.NONE, before), 10.0)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(WAIT_S)
+
+
+@scenario("length/paste_1mib")
+def length_paste_1mib():
+    def body(app):
+        size = 1 << 20
+        big = mixed_text_of_utf8_size(size)
+        require_eq(utf8_length(big), size, "UTF-8 length of the text")
+        require(len(big) < size, "characters and bytes differ")
+        clip = Clipboard(big)
+        try:
+            require(clip.owned, "xclip owns the CLIPBOARD selection")
+            scr().chord(["Control_L"], "v")
+            check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(size),
+                             "EdtStringZeichenZahl", timeout=30.0)
+        finally:
+            clip.close()
+        shown = app.text("EdtStringEingabe")
+        check_eq(len(shown), len(big), "characters in EdtStringEingabe")
+        check(shown == big, "EdtStringEingabe shows the pasted text")
+        # One more character after the paste.
+        scr().type_text("\u20AC")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(size + 3),
+                         "EdtStringZeichenZahl", timeout=15.0)
+    with_app(body)
+
+
+# the search
+
+def search_click_row(row):
+    def body(app):
+        check_eq(str(utf8_find(row["string"], row["word"])), row["expected"],
+                 "the table's expected position")
+        enter_inputs(app, row["string"], row["word"])
+        click_button(app)
+        check_eventually(lambda: app.text("EdtErgebnis"), row["expected"], "EdtErgebnis")
+        # The inputs stay as they were.
+        check_eq(app.text("EdtStringEingabe"), row["string"], "EdtStringEingabe")
+        check_eq(app.text("EdtWortSuche"), row["word"], "EdtWortSuche")
+    with_app(body)
+
+
+def search_key_row(row, key):
+    def body(app):
+        enter_inputs(app, row["string"], row["word"])
+        tab_to(app, "Button1")
+        scr().press(key)
+        check_eventually(lambda: app.text("EdtErgebnis"), row["expected"], "EdtErgebnis")
+        check_eq(app.focus_name(), "Button1", "focus")
+    with_app(body)
+
+
+@scenario("search/second_click_shows_the_same")
+def search_second_click():
+    def body(app):
+        enter_inputs(app, "Wortsuche im String", "im")
+        click_button(app)
+        check_eventually(lambda: app.text("EdtErgebnis"), "11", "EdtErgebnis")
+        click_button(app)
+        # The second click must neither clear, append to, nor change the result; the Tab
+        # after it proves the click was handled before the read.
+        scr().press("Tab")
+        require_eventually(app.focus_name, "EdtErgebnis", "focus")
+        check_eq(app.text("EdtErgebnis"), "11", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("search/result_unchanged_until_next_click")
+def search_result_unchanged():
+    def body(app):
+        enter_inputs(app, "Wortsuche im String", "im")
+        click_button(app)
+        require_eventually(lambda: app.text("EdtErgebnis"), "11", "EdtErgebnis")
+        click_into(app, "EdtStringEingabe")
+        scr().press("Home")
+        scr().type_text("ab")
+        require_eventually(lambda: app.text("EdtStringEingabe"), "abWortsuche im String",
+                           "EdtStringEingabe")
+        require_eventually(lambda: app.text("EdtStringZeichenZahl"), "21",
+                           "EdtStringZeichenZahl")
+        check_eq(app.text("EdtErgebnis"), "11", "EdtErgebnis")
+        # The word changes too: still the old result.
+        click_into(app, "EdtWortSuche")
+        scr().type_text("x")
+        require_eventually(lambda: app.text("EdtWortSuche"), "imx", "EdtWortSuche")
+        check_eq(app.text("EdtErgebnis"), "11", "EdtErgebnis")
+        click_button(app)
+        check_eventually(lambda: app.text("EdtErgebnis"), "0", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("search/enter_on_button_does_not_search_on_press")
+def search_enter_not_on_press():
+    def body(app):
+        enter_inputs(app, "banana", "an")
+        tab_to(app, "Button1")
+        scr().key_down("Return")
+        try:
+            # Tab moves on while Enter is held: by then the press was handled.
+            scr().press("Tab")
+            require_eventually(app.focus_name, "EdtErgebnis", "focus")
+            check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
+        finally:
+            scr().key_up("Return")
+        # A whole Enter on the button does search.
+        tab_to(app, "Button1", backwards=True)
+        scr().press("Return")
+        check_eventually(lambda: app.text("EdtErgebnis"), "2", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("search/enter_pressed_in_edit_released_on_button_does_not_count")
+def search_enter_released_on_button():
+    def body(app):
+        enter_inputs(app, "banana", "an")
+        scr().key_down("Return")
+        try:
+            scr().press("Tab")
+            require_eventually(app.focus_name, "Button1", "focus")
+        finally:
+            scr().key_up("Return")
+        # Right moves on to the result field: by then the release was handled.
+        scr().press("Right")
+        require_eventually(app.focus_name, "EdtErgebnis", "focus")
+        check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
+        # The same inputs do give a result.
+        click_button(app)
+        check_eventually(lambda: app.text("EdtErgebnis"), "2", "EdtErgebnis")
+    with_app(body)
+
+
+# focus and keys
+
+def focus_cycle(backwards):
+    def body(app):
+        t = Config.table
+        at = "EdtStringEingabe"
+        # Twice round, so the wrap is crossed in both directions.
+        for _ in range(2 * len(t.tab_order)):
+            at = t.next_in_tab_order(at, -1 if backwards else 1)
+            tab_to(app, at, backwards)
+        # No Tab character ended up anywhere.
+        for c in t.edits:
+            check_eq("%s=%s" % (c, describe(app.text(c))), '%s=""' % c, "text")
+    with_app(body)
+
+
+scenario("focus/cycle/tab")(lambda: focus_cycle(False))
+scenario("focus/cycle/shift_tab")(lambda: focus_cycle(True))
+
+
+def tab_selects_all(target, backwards):
+    def body(app):
+        fill_all(app)
+        t = app.text(target)
+        require(t != "", "%s has text" % target)
+        click_into(app, target)
+        require_eventually(lambda: app.selection(target), caret_at_end(t),
+                           "%s selection after the click" % target)
+        # Step out the other way, then back in.
+        src = Config.table.next_in_tab_order(target, 1 if backwards else -1)
+        tab_to(app, src, not backwards)
+        tab_to(app, target, backwards)
+        check_eventually(lambda: app.selection(target), whole(t), "%s selection" % target)
+        check_eq(app.text(target), t, target)
+    with_app(body)
+
+
+scenario("focus/tab_selects_all")(lambda edit: tab_selects_all(edit, False))
+scenario("focus/shift_tab_selects_all")(lambda edit: tab_selects_all(edit, True))
+
+
+@scenario("focus/click_does_not_select_all")
+def click_does_not_select_all(target):
+    def body(app):
+        t = Config.table
+        fill_all(app)
+        s = app.text(target)
+        require(s != "", "%s has text" % target)
+        # Come in by Tab first (which selects), leave, then click back in.
+        at = "Button1"
+        while at != target:
+            at = t.next_in_tab_order(at, 1)
+            tab_to(app, at)
+        tab_to(app, t.next_in_tab_order(target, 1))
+        click_into(app, target)
+        check_eq(app.selection(target), caret_at_end(s), "%s selection after the click" % target)
+        # Whatever the click started is done once the Tab after it moved on.
+        tab_to(app, t.next_in_tab_order(target, 1))
+        check_eq(app.selection(target), caret_at_end(s), "%s selection after leaving" % target)
+        check_eq(app.text(target), s, target)
+    with_app(body)
+
+
+@scenario("focus/label_click_keeps_focus")
+def label_click_keeps_focus():
+    def body(app):
+        for label in Config.table.labels:
+            e = extents(app.ctl[label])
+            require(e is not None, "%s has extents" % label)
+            require(scr().click_at(*center(e)), "click on %s" % label)
+            # The Tab after the click starts from wherever the focus is.
+            scr().press("Tab")
+            check_eventually(app.focus_name, "EdtStringZeichenZahl",
+                             "focus after a click on %s and Tab" % label)
+            scr().chord(["Shift_L"], "Tab")
+            require_eventually(app.focus_name, "EdtStringEingabe", "focus after Shift+Tab")
+    with_app(body)
+
+
+@scenario("focus/button_default_look_follows_focus")
+def button_default_follows_focus():
+    def body(app):
+        def default():
+            return app.is_default("Button1")
+        what = "Button1 STATE_IS_DEFAULT"
+        check_eq(default(), False, what)
+        type_string(app, "abc")
+        tab_to(app, "EdtStringZeichenZahl")
+        check_eventually(default, False, what)
+        tab_to(app, "EdtWortSuche")
+        check_eventually(default, False, what)
+        tab_to(app, "Button1")
+        check_eventually(default, True, what)
+        tab_to(app, "EdtErgebnis")
+        check_eventually(default, False, what)
+        tab_to(app, "Button1", backwards=True)
+        check_eventually(default, True, what)
+        click_into(app, "EdtWortSuche")
+        check_eventually(default, False, what)
+        click_button(app)
+        require_eventually(app.focus_name, "Button1", "focus after the click")
+        check_eventually(default, True, what)
+        click_into(app, "EdtStringEingabe")
+        check_eventually(default, False, what)
+    with_app(body)
+
+
+@scenario("keys/enter_in_edit")
+def enter_in_edit(target):
+    """Enter in an edit: no character, no search, and the whole text selected after it."""
+    def body(app):
+        enter_inputs(app, "banana", "an")
+        want_result = ""
+        if target == "EdtErgebnis":
+            # A result that a new search would change.
+            click_button(app)
+            require_eventually(lambda: app.text("EdtErgebnis"), "2", "EdtErgebnis")
+            click_into(app, "EdtStringEingabe")
+            scr().press("Home")
+            scr().type_text("x")
+            require_eventually(lambda: app.text("EdtStringZeichenZahl"), "7",
+                               "EdtStringZeichenZahl")
+            want_result = "2"
+        if target == "EdtStringZeichenZahl":
+            click_into(app, target)
+            scr().type_text("1")
+            require_eventually(lambda: app.text(target), "61", target)
+        click_into(app, target)
+        before = app.text(target)
+        require(before != "", "%s has text" % target)
+        require_eq(app.selection(target), caret_at_end(before), "%s selection" % target)
+        scr().press("Return")
+        check_eventually(lambda: app.selection(target), whole(before),
+                         "%s selection after Enter" % target)
+        check_eq(app.text(target), before, target)
+        check_eq(app.text("EdtErgebnis"), want_result, "EdtErgebnis")
+        check_eq(app.focus_name(), target, "focus")
+        check(app.running(), "the program runs")
+        if target != "EdtErgebnis":
+            click_button(app)
+            check_eventually(lambda: app.text("EdtErgebnis"), "2", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("keys/escape_in_edit")
+def escape_in_edit(target):
+    """Escape in an edit changes nothing and leaves the window open."""
+    def body(app):
+        fill_all(app)
+        click_into(app, target)
+        before = app.text(target)
+        sel = app.selection(target)
+        scr().press("Escape")
+        # The Tab after Escape proves Escape was handled.
+        scr().press("Tab")
+        require_eventually(app.focus_name, Config.table.next_in_tab_order(target, 1), "focus")
+        check(app.running(), "the program runs")
+        check(scr().viewable(app.win), "the window is viewable")
+        check_eq(app.text(target), before, target)
+        check_eq(app.selection(target), sel, "%s selection" % target)
+        check_eq(app.text("EdtErgebnis"), "11", "EdtErgebnis")
+    with_app(body)
+
+
+def arrow_row(row):
+    """An arrow key on the button moves the focus along the tab order."""
+    def body(app):
+        enter_inputs(app, "banana", "an")
+        tab_to(app, "Button1")
+        scr().press(row["key"])
+        check_eventually(app.focus_name, row["to"], "focus after %s" % row["key"])
+        # An arrow is no click.
+        check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
+        check_eventually(lambda: app.is_default("Button1"), False, "Button1 STATE_IS_DEFAULT")
+    with_app(body)
+
+
+@scenario("keys/no_control_character_reaches_an_edit")
+def no_control_character():
+    def body(app):
+        t = Config.table
+        type_string(app, "ab")
+        at = "EdtStringEingabe"
+        for _ in range(2 * len(t.tab_order)):
+            scr().press("Return")
+            scr().press("Escape")
+            at = t.next_in_tab_order(at, 1)
+            tab_to(app, at)
+        for c in t.edits:
+            check_eq("%s has control char %s" % (c, describe(has_control_char(app.text(c)))),
+                     "%s has control char false" % c, "control characters")
+        check_eq(app.text("EdtStringEingabe"), "ab", "EdtStringEingabe")
+        check_eq(app.text("EdtStringZeichenZahl"), "2", "EdtStringZeichenZahl")
+        check_eq(app.text("EdtWortSuche"), "", "EdtWortSuche")
+        # Enter on the button searched for the empty word.
+        check_eq(app.text("EdtErgebnis"), "0", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("close/wm_close_exit_code_0")
+def close_wm_delete():
+    def body(app):
+        type_string(app, "x")
+        check_eq(app.close(), 0, "exit code after WM_DELETE_WINDOW")
+    with_app(body)
+
+
+# the build without its form description
+
+NOFORM_MESSAGE = ("Form resource TForm1 not found. For resourceless forms CreateNew "
+                  "constructor must be used. See the global variable "
+                  "RequireDerivedFormResource.")
+
+
+class Prompt:
+    def __init__(self, box, texts, ok, cancel):
+        self.box, self.texts, self.ok, self.cancel = box, texts, ok, cancel
+
+
+def find_prompt(app):
+    acc = app.a11y or a11y_app(app.pid)
+    if acc is None:
+        return None
+    app.a11y = acc
+    for top in children(acc):
+        if role(top) not in WINDOW_ROLES or not has_state(top, Atspi.StateType.SHOWING):
+            continue
+        ok = cancel = None
+        texts = []
+        for c in descendants(top):
+            r = role(c)
+            if r == Atspi.Role.PUSH_BUTTON and has_state(c, Atspi.StateType.SHOWING):
+                n = name(c).replace("&", "")
+                if n == "Fortfahren":
+                    ok = c
+                elif n == "Abbrechen":
+                    cancel = c
+            elif r in (Atspi.Role.LABEL, Atspi.Role.TEXT, Atspi.Role.STATIC):
+                texts.append(name(c))
+                t = text(c)
+                if t != NO_ANSWER:
+                    texts.append(t)
+        if ok is not None and cancel is not None:
+            texts.append(name(top))
+            return Prompt(top, texts, ok, cancel)
+    return None
+
+
+def wait_prompt(app):
+    found = [None]
+
+    def seen():
+        found[0] = find_prompt(app)
+        return found[0] is not None or not app.running()
+    poll_until(seen, START_WAIT_S)
+    return found[0]
+
+
+def no_main_window(app):
+    caption = Config.table.caption
+    titled = [w for w in scr().top_levels() if scr().title(w) == caption]
+    check_eq(len(titled), 0, "X windows titled %s" % describe(caption))
+    acc = app.a11y or a11y_app(app.pid)
+    if acc is not None:
+        named = [name(c) for c in children(acc) if name(c) == caption]
+        check_eq(len(named), 0, "accessible windows named %s" % describe(caption))
+
+
+def start_noform():
+    app = App(Config.noform)
+    require_started(app)
+    prompt = wait_prompt(app)
+    if prompt is None:
+        fail("no prompt with the buttons Fortfahren and Abbrechen within %d ms%s"
+             % (int(START_WAIT_S * 1000),
+                "" if app.running() else " (exited with %s)" % app.proc.returncode))
+        if app.running():
+            dump_windows(app)
+        app.kill()
+        raise CaseAbort()
+    return app, prompt
+
+
+@scenario("noform/prompt_text_and_buttons")
+def noform_prompt():
+    app, prompt = start_noform()
+    try:
+        has = any(NOFORM_MESSAGE in t for t in prompt.texts)
+        check_eq(describe(" | ".join(prompt.texts)) +
+                 (" contains the message" if has else " lacks the message"),
+                 describe(" | ".join(prompt.texts)) + " contains the message", "prompt text")
+        check(has_state(prompt.ok, Atspi.StateType.VISIBLE), "Fortfahren is visible")
+        check(has_state(prompt.cancel, Atspi.StateType.VISIBLE), "Abbrechen is visible")
+        # No main window, anywhere.
+        no_main_window(app)
+    finally:
+        app.kill()
+
+
+def noform_press(button):
+    app, prompt = start_noform()
+    try:
+        if button is not None:
+            e = extents(getattr(prompt, button))
+            require(e is not None, "the button has extents")
+            require(scr().click_at(*center(e)), "click on the button")
+            expected = 217 if button == "ok" else 0
+        else:
+            wins = [w for w in scr().windows_of(app.pid) if scr().viewable(w)]
+            require(len(wins) == 1, "one viewable window of the program (%d)" % len(wins))
+            scr().activate(wins[0])
+            focused = [None]
+
+            def seen():
+                for b in (prompt.ok, prompt.cancel):
+                    if has_state(b, Atspi.StateType.FOCUSED):
+                        focused[0] = b
+                        return True
+                scr().activate(wins[0])
+                return False
+            require(poll_until(seen), "one of the buttons has the focus")
+            expected = 217 if focused[0] is prompt.ok else 0
+            scr().press("space")
+        check_eq(app.wait_exit(), expected, "exit code")
+        no_main_window(app)
+    finally:
+        app.kill()
+
+
+scenario("noform/click_fortfahren_exit_217")(lambda: noform_press("ok"))
+scenario("noform/click_abbrechen_exit_0")(lambda: noform_press("cancel"))
+scenario("noform/space_on_focused_button")(lambda: noform_press(None))
+
+
+# --- the suite from the table ---------------------------------------------------------
+
+
+def not_on_here(entry):
+    reason = (entry.get("not_on") or {}).get(PLATFORM)
+    return reason
+
+
+def build_cases(table):
+    """(name, body, reason) for every case of the table: body None with a reason means
+    the case fails with that reason; not_on entries come back as (name, None, None)."""
+    data = table.data
+    rows = {
+        "length": [("length/unicode/" + r["label"], r, (lambda r=r: length_row(r)))
+                   for r in data.get("length", [])],
+        "search": [],
+        "keys": [("keys/arrow_on_button/" + r["label"], r, (lambda r=r: arrow_row(r)))
+                 for r in data.get("arrows", [])],
+    }
+    for r in data.get("search", []):
+        rows["search"].append(("search/click/" + r["label"], r,
+                               (lambda r=r: search_click_row(r))))
+    for key, trigger in (("space", "space"), ("Return", "enter")):
+        for r in data.get("search", []):
+            if r.get("keyboard"):
+                rows["search"].append(("search/%s/%s" % (trigger, r["label"]), r,
+                                       (lambda r=r, key=key: search_key_row(r, key))))
+    cases = []
+    skipped = []
+
+    def add_rows(group):
+        for case_name, r, body in rows.pop(group, []):
+            reason = not_on_here(r)
+            if reason:
+                skipped.append((case_name, reason))
+            else:
+                cases.append((case_name, body, None))
+
+    listed = set()
+    for sc in data.get("scenarios", []):
+        n = sc["name"]
+        listed.add(n)
+        add_rows(n.split("/")[0])
+        impl = SCENARIOS.get(n)
+        names = [n]
+        if sc.get("each") == "edit":
+            names = [n + "/" + e for e in table.edits]
+        elif sc.get("each") is not None:
+            names = []
+            cases.append((n, None, "scenario %s: unknown expansion each=%s"
+                          % (n, describe(sc["each"]))))
+        for case_name in names:
+            reason = not_on_here(sc)
+            if reason:
+                skipped.append((case_name, reason))
+            elif impl is None:
+                cases.append((case_name, None,
+                              "scenario %s is in the table but has no implementation in "
+                              "the Linux driver" % n))
+            elif case_name != n:
+                edit = case_name[len(n) + 1:]
+                cases.append((case_name, (lambda impl=impl, edit=edit: impl(edit)), None))
+            else:
+                cases.append((case_name, impl, None))
+    for group in list(rows):
+        add_rows(group)
+    for n in SCENARIOS:
+        if n not in listed:
+            cases.append((n, None, "scenario %s is implemented in the Linux driver but not "
+                          "in the table" % n))
+    return cases, skipped
+
+
+class Alarm:
+    def __enter__(self):
+        def on_alarm(signum, frame):
+            raise CaseTimeout()
+        self.old = signal.signal(signal.SIGALRM, on_alarm)
+        signal.alarm(CASE_LIMIT_S)
+        return self
+
+    def __exit__(self, *exc):
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, self.old)
+        return False
+
+
+def run_cases(cases, filters):
+    passed = failed = 0
+    for case_name, body, reason in cases:
+        if filters and not any(f in case_name for f in filters):
+            continue
+        Running.name, Running.failures = case_name, 0
+        start = time.monotonic()
+        if body is None:
+            fail(reason)
+        else:
+            try:
+                with Alarm():
+                    body()
+            except CaseAbort:
+                pass  # the failure that aborted the case has been recorded
+            except CaseTimeout:
+                fail("the case took longer than %d s" % CASE_LIMIT_S)
+            except Exception as e:  # noqa: BLE001 - a broken case must not end the run
+                tb = traceback.extract_tb(e.__traceback__)
+                where = ("line %d" % tb[-1].lineno) if tb else ""
+                fail("exception %s: %s (%s)" % (type(e).__name__, e, where))
+        ms = int((time.monotonic() - start) * 1000)
+        ok = Running.failures == 0
+        passed += ok
+        failed += not ok
+        out("[%s] %s (%d ms)" % ("  OK  " if ok else " FAIL ", case_name, ms))
+        Running.name = "<no case>"
+    if passed + failed == 0:
+        out("no case matched the filter")
+    out("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+def screenshot(path):
+    """The window with a finished search, written to `path`; steps that do not show
+    their result are reported and the picture is taken all the same."""
+    Running.name = "screenshot"
+    app = App(Config.app)
+    try:
+        require_started(app)
+        require(app.wait_main_window(), "the main window shows")
+        require(app.bring_to_front(), "the window takes the keyboard focus")
+        check_eventually(app.focus_name, "EdtStringEingabe", "focus")
+        scr().type_text("Wortsuche im String")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "19", "length")
+        click_into(app, "EdtWortSuche")
+        scr().type_text("im")
+        check_eventually(lambda: app.text("EdtWortSuche"), "im", "word")
+        click_button(app)
+        check_eventually(lambda: app.text("EdtErgebnis"), "11", "result")
+        require(scr().screenshot(path, app.geometry()), "import wrote %s" % path)
+        check_eq(app.close(), 0, "exit code")
+    except CaseAbort:
+        pass
+    finally:
+        app.end()
+    return 0 if Running.failures == 0 else 1
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description="End-to-end cases on the real window.")
+    p.add_argument("--app", help="the program under test")
+    p.add_argument("--noform", help="its build without the form description "
+                   "(default: wortsuche_noform beside --app)")
+    p.add_argument("--filter", action="append", default=[],
+                   help="run the cases whose names contain TEXT (repeatable)")
+    p.add_argument("--list", action="store_true", help="list the case names")
+    p.add_argument("--cases", default=DEFAULT_CASES, help="the case table (JSON)")
+    p.add_argument("--log", help="append the programs' output to this file")
+    p.add_argument("--screenshot", metavar="PNG",
+                   help="only show a finished search and write the window's picture")
+    args = p.parse_args(argv)
+    # A closed pipe (`--list | head`) ends the listing quietly.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+
+    table = Table(args.cases)
+    cases, skipped = build_cases(table)
+    if args.list:
+        for case_name, _, _ in cases:
+            out(case_name)
+        return 0
+    if not args.app:
+        p.error("--app is required")
+    Config.table = table
+    Config.app = os.path.abspath(args.app)
+    Config.noform = os.path.abspath(args.noform) if args.noform else os.path.join(
+        os.path.dirname(Config.app), "wortsuche_noform")
+    Config.log = open(args.log, "ab") if args.log else None
+    Config.screen = Screen()
+    a11y_init()
+    if args.screenshot:
+        return screenshot(args.screenshot)
+    out("program: " + Config.app)
+    out("without form: " + Config.noform + ("" if os.path.exists(Config.noform)
+                                            else " (missing)"))
+    for case_name, reason in skipped:
+        if not args.filter or any(f in case_name for f in args.filter):
+            out("[ n/a  ] %s (not on linux: %s)" % (case_name, reason))
+    return run_cases(cases, args.filter)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

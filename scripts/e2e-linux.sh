@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs the end-to-end suite of the Linux build on its real window. Builds nothing.
+#
+#   scripts/e2e-linux.sh BUILD_DIR [driver options...]   suite + screenshot, exit code of the suite
+#
+# The program under test is BUILD/app/wortsuche (WORTSUCHE_E2E_APP overrides it), its build
+# without the form description BUILD/app/wortsuche_noform (WORTSUCHE_E2E_NOFORM); driver
+# options are passed on, e.g. --filter search/ or --list.
+#
+# Each run has its own Xvfb (no window manager), its own D-Bus session and on it the
+# accessibility bus, so that the driver reads the widgets through AT-SPI. The screenshot of
+# the window with a finished search is BUILD/screenshot-linux.png; the programs' own output
+# goes to BUILD/e2e-linux-app.log.
+set -u
+
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_DIR [driver options...]" >&2
+    exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "$1" && pwd)"
+shift
+
+driver="$here/../e2e/linux/driver.py"
+app="$(realpath -m "${WORTSUCHE_E2E_APP:-$build/app/wortsuche}")"
+noform="$(realpath -m "${WORTSUCHE_E2E_NOFORM:-$build/app/wortsuche_noform}")"
+applog="$build/e2e-linux-app.log"
+# Debian's Python: the AT-SPI and X11 bindings are its packages.
+python=/usr/bin/python3
+
+case " $* " in
+*" --list "*)
+    exec "$python" "$driver" "$@"
+    ;;
+esac
+
+if [ ! -x "$app" ]; then
+    echo "e2e-linux: missing $app (build the linux preset first)" >&2
+    exit 2
+fi
+
+. "$here/wine-env.sh"
+
+# in_session SECONDS COMMAND...: inside a fresh D-Bus session, the accessibility bus and
+# then the command, all of it stopped after SECONDS.
+in_session() {
+    local limit="$1"
+    shift
+    timeout "$limit" dbus-run-session -- bash -c '
+        /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+        launcher=$!
+        for _ in $(seq 1 200); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
+                grep -q "boolean true" && break
+            sleep 0.05
+        done
+        "$@" 2>&3
+        rc=$?
+        kill "$launcher" 2>/dev/null
+        wait "$launcher" 2>/dev/null
+        exit $rc
+    ' in_session "$@" 3>&2 2>>"$applog"
+}
+
+runtime="$(mktemp -d)"
+log="$(mktemp)"
+cleanup() {
+    wortsuche_xvfb_stop
+    rm -rf "$runtime" "$log"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR="$runtime"
+: >"$applog"
+
+# 1. Placement on a screen smaller than the window's place: the window lies partly off
+#    screen and must still be where it belongs.
+wortsuche_xvfb_start 800x600 || exit 2
+trap cleanup EXIT
+echo "e2e-linux: placement on an 800x600 screen (display $DISPLAY)" >&2
+in_session 120 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" \
+    --filter placement/ | sed 's/^/[800x600] /' | tee -a "$log"
+small_rc=${PIPESTATUS[0]}
+wortsuche_xvfb_stop
+
+wortsuche_xvfb_start 1920x1080 || exit 2
+trap cleanup EXIT
+echo "e2e-linux: display $DISPLAY" >&2
+
+# 2. The screenshot: the window with a finished search.
+rm -f "$build/screenshot-linux.png"
+if in_session 120 "$python" "$driver" --app "$app" --log "$applog" \
+    --screenshot "$build/screenshot-linux.png" >&2; then
+    echo "e2e-linux: screenshot $build/screenshot-linux.png" >&2
+else
+    echo "e2e-linux: the screenshot run failed" >&2
+fi
+
+# 3. The suite.
+in_session 900 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" "$@" |
+    tee -a "$log"
+rc=${PIPESTATUS[0]}
+
+[ "$small_rc" -ne 0 ] && [ "$rc" -eq 0 ] && rc=$small_rc
+# Both runs together, as the closing line.
+awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
+     END { printf "total: %d passed, %d failed\n", p, f }' "$log"
+exit "$rc"
