@@ -39,6 +39,20 @@ if [ ! -x "$app" ]; then
     exit 2
 fi
 
+# What the run needs, with the Debian package that brings it.
+missing=()
+for need in Xvfb:xvfb xclip:xclip import:imagemagick dbus-run-session:dbus-daemon \
+    dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core "$python":python3; do
+    command -v "${need%%:*}" >/dev/null 2>&1 || missing+=("${need##*:}")
+done
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' \
+    2>/dev/null || missing+=(python3-pyatspi)
+"$python" -c 'import Xlib.ext.xtest' 2>/dev/null || missing+=(python3-xlib)
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "e2e-linux: missing Debian packages: ${missing[*]}" >&2
+    exit 2
+fi
+
 . "$here/wine-env.sh"
 
 # in_session SECONDS COMMAND...: inside a fresh D-Bus session, the accessibility bus and
