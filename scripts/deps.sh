@@ -31,4 +31,4 @@ WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 
 # accessibility bus and XTest input).
 WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
-    dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool)
+    dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox)

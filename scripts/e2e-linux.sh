@@ -99,9 +99,25 @@ wortsuche_xvfb_stop
 
 wortsuche_xvfb_start 1920x1080 || exit 2
 trap cleanup EXIT
+
+# 2. Placement under a window manager: the frame's corner is where the window belongs.
+if command -v openbox >/dev/null 2>&1; then
+    echo "e2e-linux: placement under a window manager (display $DISPLAY)" >&2
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    in_session 120 "$python" "$driver" --app "$app" --log "$applog" --window-manager \
+        --filter placement/window | sed 's/^/[openbox] /' | tee -a "$log"
+    wm_rc=${PIPESTATUS[0]}
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    [ "$small_rc" -eq 0 ] && small_rc=$wm_rc
+else
+    echo "e2e-linux: openbox is missing: no placement run under a window manager" >&2
+    small_rc=2
+fi
 echo "e2e-linux: display $DISPLAY" >&2
 
-# 2. The screenshot: the window with a finished search.
+# 3. The screenshot: the window with a finished search.
 rm -f "$build/screenshot-linux.png"
 if in_session 120 "$python" "$driver" --app "$app" --log "$applog" \
     --screenshot "$build/screenshot-linux.png" >&2; then
@@ -110,7 +126,7 @@ else
     echo "e2e-linux: the screenshot run failed" >&2
 fi
 
-# 3. The suite.
+# 4. The suite.
 in_session 900 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" "$@" |
     tee -a "$log"
 rc=${PIPESTATUS[0]}

@@ -210,7 +210,7 @@ class Screen:
         self.height = self.d.screen().height_in_pixels
         self.atom = {name: self.d.intern_atom(name) for name in (
             "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
-            "CLIPBOARD")}
+            "CLIPBOARD", "_NET_FRAME_EXTENTS")}
         # Key autorepeat would turn a held key into many presses.
         self.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
         first = self.d.display.info.min_keycode
@@ -276,8 +276,21 @@ class Screen:
         except xerror.XError:
             return False
 
+    def clients(self):
+        """The programs' top-level windows; a window manager reparents each of them into a
+        frame of its own."""
+        if not Config.window_manager:
+            return self.top_levels()
+        found = []
+        for w in self.top_levels():
+            try:
+                found.extend(w.query_tree().children)
+            except xerror.XError:
+                continue
+        return found
+
     def windows_of(self, pid):
-        return [w for w in self.top_levels() if self.pid_of(w) == pid]
+        return [w for w in self.clients() if self.pid_of(w) == pid]
 
     def geometry(self, win):
         """(left, top, width, height) of the window's client area on the screen."""
@@ -287,6 +300,11 @@ class Screen:
         except xerror.XError:
             return None
         return (t.x, t.y, g.width, g.height)
+
+    def frame_extents(self, win):
+        """(left, right, top, bottom) of the frame a window manager put around the window."""
+        v = self.prop(win, "_NET_FRAME_EXTENTS", Xatom.CARDINAL)
+        return tuple(v) if v is not None and len(v) == 4 else None
 
     def normal_hints(self, win):
         try:
@@ -563,6 +581,8 @@ class Table:
 
 
 class Config:
+    # A window manager runs on the display: windows have frames.
+    window_manager = False
     app = None
     noform = None
     log = None
@@ -844,8 +864,22 @@ def placement_window():
     def body(app):
         w = Config.table.window
         left, top, width, height = app.geometry()
-        check_eq(left, w["left"], "client left")
-        check_eq(top, w["top"], "client top")
+        if Config.window_manager:
+            # The frame's corner stands where the form was designed, the client area inside.
+            frame = [None]
+
+            def framed():
+                frame[0] = Config.screen.frame_extents(app.win)
+                return frame[0] is not None and any(frame[0])
+            require(poll_until(framed), "the window manager framed the window (%s)"
+                    % describe(frame[0]))
+            left, top, width, height = app.geometry()
+            check_eq((left - frame[0][0], top - frame[0][2]), (w["left"], w["top"]),
+                     "frame's top-left corner")
+        else:
+            # With no window manager there is no frame: the client area is the window.
+            check_eq(left, w["left"], "client left")
+            check_eq(top, w["top"], "client top")
         check_eq(width, w["client_width"], "client width")
         check_eq(height, w["client_height"], "client height")
         # Resizable: the size hints do not pin the size.
@@ -856,7 +890,7 @@ def placement_window():
         check_eq(scr().title(app.win), w["caption"], "_NET_WM_NAME")
         check(scr().viewable(app.win), "the window is viewable")
         # Exactly one viewable window carries the caption.
-        shown = [t for t in scr().top_levels() if scr().viewable(t) and
+        shown = [t for t in scr().clients() if scr().viewable(t) and
                  scr().title(t) == w["caption"]]
         check_eq(len(shown), 1, "viewable windows titled %s" % describe(w["caption"]))
     with_app(body)
@@ -866,6 +900,7 @@ def placement_window():
 def layout_controls():
     def body(app):
         left, top, cw, ch = app.geometry()
+        placed, fields = {}, {}
         for c in Config.table.controls:
             n = c["name"]
             acc = app.ctl[n]
@@ -888,9 +923,24 @@ def layout_controls():
             st = states(acc)
             check(Atspi.StateType.SHOWING in st, "%s is showing" % n)
             check(Atspi.StateType.ENABLED in st, "%s is enabled" % n)
-            # Nothing sticks out of the client area.
+            if c["kind"] == "label":
+                placed[n] = (x, y, w, h)
+                continue
+            # Fields and the button keep their designed sizes: nothing of them sticks out of
+            # the client area.
+            fields[n] = (x, y, w, h)
             check(x + w <= cw and y + h <= ch, "%s (%d,%d %dx%d) inside the client area %dx%d"
                   % (n, x, y, w, h, cw, ch))
+        # A label is as wide as its caption in the desktop's font, which may be wider than
+        # the one the form was designed with, so it may run past the client area's right
+        # edge; it must still cover no field and no button.
+        for n, (x, y, w, h) in placed.items():
+            check(y + h <= ch, "%s (%d,%d %dx%d) above the client area's bottom %d"
+                  % (n, x, y, w, h, ch))
+            for f, (fx, fy, fw, fh) in fields.items():
+                overlap = x < fx + fw and fx < x + w and y < fy + fh and fy < y + h
+                check(not overlap, "%s (%d,%d %dx%d) covers nothing of %s (%d,%d %dx%d)"
+                      % (n, x, y, w, h, f, fx, fy, fw, fh))
     with_app(body)
 
 
@@ -1646,6 +1696,8 @@ def main(argv):
     p.add_argument("--list", action="store_true", help="list the case names")
     p.add_argument("--cases", default=DEFAULT_CASES, help="the case table (JSON)")
     p.add_argument("--log", help="append the programs' output to this file")
+    p.add_argument("--window-manager", action="store_true",
+                   help="a window manager runs on the display, so windows have frames")
     p.add_argument("--screenshot", metavar="PNG",
                    help="only show a finished search and write the window's picture")
     args = p.parse_args(argv)
@@ -1661,6 +1713,7 @@ def main(argv):
     if not args.app:
         p.error("--app is required")
     Config.table = table
+    Config.window_manager = args.window_manager
     Config.app = os.path.abspath(args.app)
     Config.noform = os.path.abspath(args.noform) if args.noform else os.path.join(
         os.path.dirname(Config.app), "wortsuche_noform")
