@@ -118,7 +118,7 @@ std::string name(Ctl c) {
 class Scenarios {
 public:
     Scenarios() {
-        for (const ScenarioSpec& s : table().scenarios) {
+        for (const ScenarioEntry& s : table().scenarios) {
             entries_.emplace(s.name, Entry{&s, false});
         }
     }
@@ -134,7 +134,7 @@ public:
 
     // The scenarios of the table that no implementation claimed.
     void finish() {
-        for (const ScenarioSpec& s : table().scenarios) {
+        for (const ScenarioEntry& s : table().scenarios) {
             if (!entries_.at(s.name).implemented) {
                 suite().add(s.name, failing("e2e/cases.json lists this scenario, but the driver "
                                             "has no implementation of it"));
@@ -144,7 +144,7 @@ public:
 
 private:
     struct Entry {
-        const ScenarioSpec* spec;
+        const ScenarioEntry* entry;
         bool implemented;
     };
 
@@ -158,16 +158,16 @@ private:
             return;
         }
         it->second.implemented = true;
-        const ScenarioSpec& spec = *it->second.spec;
-        if (spec.each_edit != each_edit) {
+        const ScenarioEntry& entry = *it->second.entry;
+        if (entry.each_edit != each_edit) {
             suite().add(std::move(case_name),
-                        failing(spec.each_edit ? "e2e/cases.json runs this scenario for each "
-                                                 "edit, the driver implements it once"
-                                               : "e2e/cases.json runs this scenario once, the "
-                                                 "driver implements it for each edit"));
+                        failing(entry.each_edit ? "e2e/cases.json runs this scenario for each "
+                                                  "edit, the driver implements it once"
+                                                : "e2e/cases.json runs this scenario once, the "
+                                                  "driver implements it for each edit"));
             return;
         }
-        add_row_case(std::move(case_name), spec.not_on_wine, std::move(body));
+        add_row_case(std::move(case_name), entry.not_on_wine, std::move(body));
     }
 
     std::map<std::string, Entry> entries_;

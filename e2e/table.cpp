@@ -348,7 +348,7 @@ void read_scenarios(Reader& r, const json& root, Table& t) {
         if (!r.object(row, where, {"name"}, {"each", "not_on"})) {
             continue;
         }
-        ScenarioSpec s;
+        ScenarioEntry s;
         s.name = r.name(row, "name", where);
         r.unique(names, s.name, where);
         if (row.contains("each")) {

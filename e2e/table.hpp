@@ -44,7 +44,7 @@ struct ArrowRow {
     std::string not_on_wine;
 };
 
-struct ScenarioSpec {
+struct ScenarioEntry {
     std::string name;
     bool each_edit = false; // one case per edit, named <name>/<edit>
     std::string not_on_wine;
@@ -56,7 +56,7 @@ struct Table {
     std::vector<LengthRow> length;
     std::vector<SearchRow> search;
     std::vector<ArrowRow> arrows;
-    std::vector<ScenarioSpec> scenarios;
+    std::vector<ScenarioEntry> scenarios;
     // What is wrong with the text, one problem a line; empty when it was read. A table
     // with a problem is not used at all.
     std::string error;
