@@ -1,0 +1,89 @@
+// The rules of ui/widget_layer.hpp that every backend keeps, checked on the backend this test
+// is linked with, through the seam alone.
+
+#include "tests/backend/recorders.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace wortsuche_test {
+namespace {
+
+TEST_F(Backend, SetTextReportsTheChangeOnceBeforeItReturns) {
+    RecordingEdit field(*this, "Edit1");
+    field.native->SetText("abc");
+    EXPECT_EQ(field.listener.changes, 1);
+    EXPECT_EQ(field.native->Text(), "abc");
+    field.native->SetText("abcd");
+    EXPECT_EQ(field.listener.changes, 2);
+}
+
+TEST_F(Backend, TextComesBackByteForByte) {
+    const std::string_view texts[] = {
+        "",
+        "a",
+        "Stra\xC3\x9F"
+        "e",                            // ß: two bytes
+        "\xE2\x82\xAC",                 // €: three bytes
+        "\xF0\x9F\x98\x80",             // U+1F600: four bytes, a surrogate pair in UTF-16
+        "e\xCC\x81",                    // e and a combining acute accent
+        "\xEF\xBF\xBF\xF4\x8F\xBF\xBF", // U+FFFF and U+10FFFF
+        "Wortsuche im String",
+    };
+    for (const std::string_view text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        RecordingEdit field(*this, "Edit1", text);
+        EXPECT_EQ(field.native->Text(), text);
+        field.native->SetText(std::string(text) + "x");
+        EXPECT_EQ(field.native->Text(), std::string(text) + "x");
+    }
+}
+
+TEST_F(Backend, AnEditWithoutLimitTakesMoreThanNativeDefaults) {
+    // Native line edits start with limits of 32,767 characters.
+    const std::string text(100'000, 'x');
+    RecordingEdit field(*this, "Edit1");
+    field.native->SetText(text);
+    EXPECT_EQ(field.native->Text().size(), text.size());
+}
+
+TEST_F(Backend, PreferredSizesFollowTheText) {
+    const auto shortLabel = Widgets().CreateLabel(*form, {"Label1", {8, 8, 10, 10}, "abc"});
+    const auto longLabel = Widgets().CreateLabel(*form, {"Label2", {8, 30, 10, 10}, "abcabcabc"});
+    const ui::Size small = shortLabel->PreferredSize();
+    const ui::Size large = longLabel->PreferredSize();
+    EXPECT_GT(small.width, 0);
+    EXPECT_GT(small.height, 0);
+    EXPECT_GT(large.width, small.width);
+    EXPECT_EQ(large.height, small.height);
+
+    // A new caption is measured anew.
+    shortLabel->SetCaption("abcabcabc");
+    EXPECT_EQ(shortLabel->PreferredSize(), large);
+
+    RecordingEdit field(*this, "Edit1");
+    EXPECT_GT(field.native->PreferredHeight(), small.height);
+}
+
+TEST_F(Backend, ADestroyedWidgetReportsNothing) {
+    RecordingEdit first(*this, "Edit1", "one");
+    RecordingEdit second(*this, "Edit2", "two");
+    RecordingButton button(*this, "Button1");
+    first.native->Focus();
+    Settle();
+    ASSERT_EQ(first.listener.focusIns, 1);
+    // Whatever the platform does with the focus of a widget that goes away, the widget's own
+    // listener hears nothing from the moment its destructor starts.
+    first.listener.closed = true;
+    first.native.reset();
+    button.listener.closed = true;
+    button.native.reset();
+    Settle();
+    EXPECT_EQ(first.listener.afterClose, 0);
+    EXPECT_EQ(button.listener.afterClose, 0);
+    EXPECT_EQ(second.native->Text(), "two");
+}
+
+} // namespace
+} // namespace wortsuche_test

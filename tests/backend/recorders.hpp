@@ -1,0 +1,109 @@
+#pragma once
+
+// A form of the linked backend, made through the seam, and listeners that record what the
+// backend reports.
+
+#include "ui/widget_layer.hpp"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wortsuche_test {
+
+struct FocusRecord : virtual ui::FocusListener {
+    struct KeyEvent {
+        bool down;
+        ui::Key key;
+        ui::ShiftState shift;
+    };
+    bool KeyDown(ui::Key key, ui::ShiftState shift) noexcept override {
+        Heard();
+        keys.push_back({true, key, shift});
+        return takesKeys;
+    }
+    bool KeyUp(ui::Key key, ui::ShiftState shift) noexcept override {
+        Heard();
+        keys.push_back({false, key, shift});
+        return takesKeys;
+    }
+    void FocusIn() noexcept override {
+        Heard();
+        ++focusIns;
+    }
+    void FocusOut() noexcept override {
+        Heard();
+        ++focusOuts;
+    }
+    void Heard() noexcept {
+        if (closed) {
+            ++afterClose;
+        }
+    }
+
+    std::vector<KeyEvent> keys;
+    bool takesKeys = false;
+    int focusIns = 0;
+    int focusOuts = 0;
+    // Set when the test starts destroying the widget.
+    bool closed = false;
+    int afterClose = 0;
+
+protected:
+    ~FocusRecord() = default;
+};
+
+struct EditRecord final : ui::EditListener, FocusRecord {
+    void TextChanged() noexcept override {
+        Heard();
+        ++changes;
+    }
+    int changes = 0;
+};
+
+struct ButtonRecord final : ui::ButtonListener, FocusRecord {
+    void Clicked() noexcept override {
+        Heard();
+        ++clicks;
+    }
+    int clicks = 0;
+};
+
+struct FormRecord final : ui::FormListener {
+    void Activated() noexcept override { ++activations; }
+    void CloseRequested() noexcept override { ++closeRequests; }
+    int activations = 0;
+    int closeRequests = 0;
+};
+
+// The platform is made and readied once for the whole test program, as in a program.
+class Backend : public ::testing::Test {
+public:
+    Backend();
+
+    static ui::WidgetLayer& Widgets();
+    // Defined for each backend: readies the process for the platform, and lets the platform
+    // deliver what it has queued.
+    static void Prepare();
+    static void Settle();
+
+    FormRecord formListener;
+    // Shown, so that its widgets can take the focus.
+    std::unique_ptr<ui::NativeForm> form;
+};
+
+struct RecordingEdit {
+    RecordingEdit(Backend& backend, const std::string& name, std::string_view text = "");
+    EditRecord listener;
+    std::unique_ptr<ui::NativeEdit> native;
+};
+
+struct RecordingButton {
+    RecordingButton(Backend& backend, const std::string& name);
+    ButtonRecord listener;
+    std::unique_ptr<ui::NativeButton> native;
+};
+
+} // namespace wortsuche_test
