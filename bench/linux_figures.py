@@ -25,16 +25,23 @@ How it measures, the same way for the three programs:
 - Peak memory: VmHWM from /proc/PID/status of the process that owns the window (for
   Wine the process running the .exe, not the wineserver), read just before closing it.
 - Keystroke: xclip owns CLIPBOARD with the text, Ctrl+V goes in by XTest, and once the
-  length field shows 1048576 one `a` is typed by XTest, K times per run. The time runs
-  from just before the key press is sent until the length field's pixels change, read by
-  XGetImage of that field's area about every millisecond; then the field must settle on
-  the pixels of the right number (taken in the warm-up run, whose last number is read
-  back through the clipboard). The programs run without any accessibility bridge.
+  length field shows 1048576 one `a` is typed by XTest, K times per run. Each key goes
+  right after a caret blink has been drawn in the string field: with 1 MiB in a Qt line
+  edit every blink redraws the whole line, and a key that came in the middle of that
+  would wait for it. The time runs from just before the key press is sent until the
+  length field's pixels change, read by XGetImage of that field's area about every
+  millisecond; then the field must settle on the pixels of the right number (taken in
+  the warm-up run, whose last number is read back through the clipboard).
+- CPU time: beside the start-up and the keystroke, the CPU time the process used in the
+  same span (all its threads, /proc/PID/task/*/schedstat), which other load on the
+  machine disturbs less.
 - Without and with a D-Bus session: the start-up of both Qt programs once with no
   session bus (DBUS_SESSION_BUS_ADDRESS names a socket that does not exist, so libdbus
   neither finds nor autolaunches one) and once with a private session bus on which the
-  accessibility bus is up (QT_LINUX_ACCESSIBILITY_ALWAYS_ON unset in both). The other
-  figures are measured without a session bus.
+  accessibility bus is up (QT_LINUX_ACCESSIBILITY_ALWAYS_ON unset in both). All other
+  runs have no session bus, so no accessibility bridge is up in them.
+
+Ten rounds take about twelve minutes.
 """
 
 import argparse
@@ -802,6 +809,8 @@ def measure_all(args, workdir):
           "characters; both %d UTF-8 bytes" % (PASTE_BYTES, len(mixed), PASTE_BYTES))
     print("   medians of all samples, min and max beside them; the targets are for reading, "
           "nothing passes or fails on them")
+    if args.runs < 10:
+        print("   only %d rounds: too few for medians to go by" % args.runs)
     sys.stdout.flush()
 
     keys = ("start", "drawn", "cpu", "start_only", "start_bus", "peak_idle", "peak_ascii",
