@@ -119,5 +119,7 @@ int main(int argc, char** argv) {
     window.move(kLeft, kTop);
     window.resize(kClientWidth, kClientHeight);
     window.show();
+    // As the tool does: the window asks for the focus itself.
+    window.activateWindow();
     return QApplication::exec();
 }

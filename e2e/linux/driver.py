@@ -210,7 +210,7 @@ class Screen:
         self.height = self.d.screen().height_in_pixels
         self.atom = {name: self.d.intern_atom(name) for name in (
             "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
-            "CLIPBOARD", "_NET_FRAME_EXTENTS")}
+            "CLIPBOARD", "_NET_FRAME_EXTENTS", "_NET_WM_ICON")}
         # Key autorepeat would turn a held key into many presses.
         self.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
         first = self.d.display.info.min_keycode
@@ -300,6 +300,15 @@ class Screen:
         except xerror.XError:
             return None
         return (t.x, t.y, g.width, g.height)
+
+    def icon_sizes(self, win):
+        """The sizes of the images in the window's _NET_WM_ICON, in their order."""
+        v = self.prop(win, "_NET_WM_ICON", Xatom.CARDINAL)
+        sizes, i = [], 0
+        while v is not None and i + 1 < len(v):
+            sizes.append((v[i], v[i + 1]))
+            i += 2 + v[i] * v[i + 1]
+        return sizes
 
     def frame_extents(self, win):
         """(left, right, top, bottom) of the frame a window manager put around the window."""
@@ -888,6 +897,9 @@ def placement_window():
             (hints.min_width, hints.min_height) == (hints.max_width, hints.max_height)
         check(not fixed, "the window is resizable (size hints do not pin its size)")
         check_eq(scr().title(app.win), w["caption"], "_NET_WM_NAME")
+        # The program's icon, in the sizes window managers draw.
+        check_eq(sorted(scr().icon_sizes(app.win)), [(16, 16), (32, 32), (48, 48), (64, 64)],
+                 "_NET_WM_ICON sizes")
         check(scr().viewable(app.win), "the window is viewable")
         # Exactly one viewable window carries the caption.
         shown = [t for t in scr().clients() if scr().viewable(t) and

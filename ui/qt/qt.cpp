@@ -2,8 +2,8 @@
 // system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
 
 #include "ui/embedded_resources.hpp"
-#include "ui/program_name.hpp"
 #include "ui/exceptions.hpp"
+#include "ui/program_name.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 
@@ -378,8 +378,11 @@ private:
     QEventLoop* loop_ = nullptr;
 };
 
-// The program's icon, from the same icon file the Windows program carries: every size in it.
+// The program's icon, from the same icon file the Windows program carries: its sizes up to
+// 64 pixels, which is what window managers draw. The larger ones are PNG inside the icon
+// file; decoding them would cost the start-up about a tenth of its work.
 QIcon ProgramIcon() {
+    constexpr int LargestWindowIcon = 64;
     QIcon icon;
     const std::optional<std::string> data = FindEmbeddedResource("MAINICON");
     if (!data) {
@@ -389,13 +392,17 @@ QIcon ProgramIcon() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    for (int i = 0; i < std::max(reader.imageCount(), 1); ++i) {
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) {
+            break;
+        }
+        if (reader.size().width() > LargestWindowIcon) {
+            continue;
+        }
         const QImage image = reader.read();
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
-        }
-        if (!reader.jumpToNextImage()) {
-            break;
         }
     }
     return icon;
