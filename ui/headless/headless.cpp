@@ -1,8 +1,8 @@
 #include "ui/headless/headless.hpp"
 
 #include "ui/embedded_resources.hpp"
-#include "ui/program_name.hpp"
 #include "ui/exceptions.hpp"
+#include "ui/program_name.hpp"
 
 #include <algorithm>
 #include <cstdio>
