@@ -117,6 +117,18 @@ bool TFocusControl::KeyReleased(Key key, ShiftState) {
     return key == Key::Tab || key == Key::Escape;
 }
 
+void TFocusControl::ApplyBounds() {
+    if (NativeFocusable* native = Focusable()) {
+        native->SetBounds(BoundsRect());
+    }
+}
+
+void TFocusControl::FocusNative() {
+    if (NativeFocusable* native = Focusable()) {
+        native->Focus();
+    }
+}
+
 bool TFocusControl::KeyDown(Key key, ShiftState shift) noexcept {
     if (shift.ctrl || shift.alt) {
         return false;
@@ -250,18 +262,6 @@ void TEdit::CreateHandle() {
     AdjustHeight();
 }
 
-void TEdit::ApplyBounds() {
-    if (native_) {
-        native_->SetBounds(BoundsRect());
-    }
-}
-
-void TEdit::FocusNative() {
-    if (native_) {
-        native_->Focus();
-    }
-}
-
 void TEdit::Entered(FocusCause cause) {
     if (cause == FocusCause::Keyboard && autoSelect_) {
         SelectAll();
@@ -315,18 +315,6 @@ void TButton::CreateHandle() {
     }
     native_ = Application->Widgets().CreateButton(ParentNative(), {Name(), BoundsRect(), caption_},
                                                   *this);
-}
-
-void TButton::ApplyBounds() {
-    if (native_) {
-        native_->SetBounds(BoundsRect());
-    }
-}
-
-void TButton::FocusNative() {
-    if (native_) {
-        native_->Focus();
-    }
 }
 
 void TButton::FocusChanged(bool focused) {

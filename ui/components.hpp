@@ -151,6 +151,11 @@ public:
     bool CanFocus() const noexcept override { return true; }
 
 protected:
+    // The kind's native widget, null until it exists.
+    virtual NativeFocusable* Focusable() const noexcept = 0;
+    void ApplyBounds() override;
+    void FocusNative() override;
+
     // A key the core decides went down or came up here (no Ctrl or Alt with a key going
     // down: those stay with the native widget). True if the control used it.
     virtual bool KeyPressed(Key key, ShiftState shift);
@@ -222,8 +227,7 @@ public:
     void CreateHandle() override;
 
 protected:
-    void ApplyBounds() override;
-    void FocusNative() override;
+    NativeFocusable* Focusable() const noexcept override { return native_.get(); }
     void Entered(FocusCause cause) override;
     // Assistive technology announces the field by its label's caption.
     void Labelled(const TLabel& label) override;
@@ -266,8 +270,7 @@ public:
     void CreateHandle() override;
 
 protected:
-    void ApplyBounds() override;
-    void FocusNative() override;
+    NativeFocusable* Focusable() const noexcept override { return native_.get(); }
     void FocusChanged(bool focused) override;
     bool DialogKey(bool cancel) override;
     bool KeyPressed(Key key, ShiftState shift) override;

@@ -163,7 +163,13 @@ public:
     virtual Size PreferredSize() const = 0;
 };
 
-class NativeEdit : public NativeChild {
+// A child that takes the focus and the keys.
+class NativeFocusable : public NativeChild {
+public:
+    virtual void Focus() = 0;
+};
+
+class NativeEdit : public NativeFocusable {
 public:
     // UTF-8 in and out; how text that is not valid in the platform's encoding converts is the
     // rule of ui/utf.hpp.
@@ -174,16 +180,14 @@ public:
     virtual void SetMaxLength(int maxLength) = 0;
     // The name assistive technology announces for the field.
     virtual void SetAccessibleName(std::string_view name) = 0;
-    virtual void Focus() = 0;
     virtual void SelectAll() = 0;
     // The height one line of text needs in the platform's font, border included.
     virtual int PreferredHeight() const = 0;
 };
 
-class NativeButton : public NativeChild {
+class NativeButton : public NativeFocusable {
 public:
     virtual void SetCaption(std::string_view caption) = 0;
-    virtual void Focus() = 0;
     // Drawn (and announced) as the default button.
     virtual void SetDefaultLook(bool on) = 0;
     // Drawn pushed in, while a key holds it down.
