@@ -17,6 +17,12 @@ include_guard(DIRECTORY)
 
 set(WORTSUCHE_RESOURCES_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# VERSIONINFO takes its numbers and strings from the project's version.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Version.cmake")
+set(WORTSUCHE_VERSION_HEADER_DIR "${CMAKE_BINARY_DIR}/wortsuche_resources")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${WORTSUCHE_VERSION_HEADER_DIR}/version.h"
+               @ONLY)
+
 if(WIN32)
   enable_language(RC)
 endif()
@@ -36,7 +42,8 @@ function(_wortsuche_add_rc target)
   # windres looks up the files named in the script (icon, manifest) along
   # the include path as well. Restricted to RC so that the C++ sources of
   # the target do not see app/ as an include directory.
-  target_include_directories(${target} PRIVATE "$<$<COMPILE_LANGUAGE:RC>:${dir}>")
+  target_include_directories(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:RC>:${dir}>" "$<$<COMPILE_LANGUAGE:RC>:${WORTSUCHE_VERSION_HEADER_DIR}>")
   foreach(definition IN LISTS ARGN)
     target_compile_definitions(${target} PRIVATE "$<$<COMPILE_LANGUAGE:RC>:${definition}>")
   endforeach()
@@ -48,7 +55,7 @@ function(_wortsuche_add_rc target)
     OBJECT_DEPENDS
       "${dir}/icon/wortsuche.ico"
       "${dir}/wortsuche.manifest"
-      "${dir}/version.h")
+      "${WORTSUCHE_VERSION_HEADER_DIR}/version.h")
 endfunction()
 
 function(wortsuche_add_resources target form_file)

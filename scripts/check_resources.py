@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the finished wortsuche.exe: PE header, resources and imports.
 
-    scripts/check_resources.py PATH/TO/wortsuche.exe [--no-form]
+    scripts/check_resources.py PATH/TO/wortsuche.exe [--no-form] [--version X.Y.Z]
     scripts/check_resources.py --ico PATH/TO/wortsuche.ico
 
 Reads the PE file with its own parser (standard library only) and checks:
@@ -11,8 +11,10 @@ Reads the PE file with its own parser (standard library only) and checks:
     image or an 8-bit RGBA PNG, with a used alpha channel;
   - RT_MANIFEST 1: the application manifest with exactly the expected values;
   - RCDATA "TFORM1": present and valid JSON (absent with --no-form);
-  - VERSIONINFO: product name, description, file names, versions, German
-    translation;
+  - VERSIONINFO: product name, description, file names, German translation,
+    and the versions: X.Y.Z.0 in the numbers and FileVersion, and ProductVersion
+    X.Y.Z, or X.Y.Z+<build metadata> on a build that is not a tagged release
+    (X.Y.Z is the project's version, 1.0.0 unless --version says otherwise);
   - imports (normal and delay-load) only from DLLs present on every Windows.
 With --ico, only the icon checks run, on a .ico file.
 
@@ -97,10 +99,11 @@ EXPECTED_VERSION_STRINGS = {
     "FileDescription": "Wortsuche im String",
     "InternalName": "wortsuche.exe",
     "OriginalFilename": "wortsuche.exe",
-    "FileVersion": "1.0.0.0",
-    "ProductVersion": "1.0.0.0",
 }
-EXPECTED_VERSION = (1, 0, 0, 0)
+# The project's version; main() replaces it with --version.
+PROJECT_VERSION = (1, 0, 0)
+# Semantic versioning's build metadata: dot-separated identifiers of [0-9A-Za-z-].
+BUILD_METADATA = re.compile(r"\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*")
 EXPECTED_TRANSLATION = (0x0407, 1200)
 
 
@@ -729,10 +732,11 @@ def check_version(report, resources):
     def quad(high, low):
         return (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
 
+    expected_quad = PROJECT_VERSION + (0,)
     for label, value in (("FILEVERSION", quad(fields[2], fields[3])),
                          ("PRODUCTVERSION", quad(fields[4], fields[5]))):
-        report.check(value == EXPECTED_VERSION,
-                     f"{label} {'.'.join(map(str, EXPECTED_VERSION))}",
+        report.check(value == expected_quad,
+                     f"{label} {'.'.join(map(str, expected_quad))}",
                      f"it is {'.'.join(map(str, value))}")
 
     tables = {}
@@ -759,6 +763,16 @@ def check_version(report, resources):
         actual = strings.get(name)
         report.check(actual == expected, f'{name} "{expected}"',
                      "missing" if actual is None else f"it is {actual!r}")
+    release = ".".join(map(str, PROJECT_VERSION))
+    file_version = strings.get("FileVersion")
+    report.check(file_version == release + ".0", f'FileVersion "{release}.0"',
+                 "missing" if file_version is None else f"it is {file_version!r}")
+    product_version = strings.get("ProductVersion")
+    report.check(product_version is not None and product_version.startswith(release)
+                 and (product_version == release
+                      or BUILD_METADATA.fullmatch(product_version[len(release):]) is not None),
+                 f'ProductVersion "{product_version}" is {release}[+build metadata]',
+                 "missing" if product_version is None else f"it is {product_version!r}")
     company = strings.get("CompanyName", "")
     report.check(company in ("", "wortsuche"), f'CompanyName "{company}"',
                  'expected empty or "wortsuche"')
@@ -861,6 +875,15 @@ def main(argv):
     if "--ico" in arguments:
         arguments.remove("--ico")
         ico = True
+    if "--version" in arguments:
+        at = arguments.index("--version")
+        match = re.fullmatch(r"(\d+)\.(\d+)\.(\d+)", "".join(arguments[at + 1:at + 2]))
+        if match is None:
+            print(__doc__.strip(), file=sys.stderr)
+            return 2
+        global PROJECT_VERSION
+        PROJECT_VERSION = tuple(int(number) for number in match.groups())
+        del arguments[at:at + 2]
     if len(arguments) != 1 or arguments[0].startswith("-") or (ico and not want_form):
         print(__doc__.strip(), file=sys.stderr)
         return 2

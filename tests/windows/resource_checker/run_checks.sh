@@ -69,7 +69,8 @@ variant() {
   local dir="$work/$1"
   rm -rf "$dir"
   mkdir -p "$dir/icon"
-  cp "$root/app/wortsuche.rc" "$root/app/version.h" "$root/app/wortsuche.manifest" "$dir/"
+  cp "$root/app/wortsuche.rc" "$work/cmake/wortsuche_resources/version.h" \
+    "$root/app/wortsuche.manifest" "$dir/"
   cp "$root/app/icon/wortsuche.ico" "$dir/icon/"
   cp "$here/sample_form.json" "$dir/form.json"
   echo "$dir"
@@ -148,6 +149,15 @@ dir=$(variant version_name)
 sed -i 's|WORTSUCHE_PRODUCT_NAME "wortsuche"|WORTSUCHE_PRODUCT_NAME "Wortsuche"|' "$dir/version.h"
 build version_name -mwindows "${static[@]}"
 expect_fail "ProductName \"wortsuche\": it is 'Wortsuche'" "$work/version_name.exe"
+
+for kind in product file; do
+  dir=$(variant "version_$kind")
+  sed -i "s|\(${kind^^}_VERSION_STRING\) \"1\\.0\\.0|\1 \"1.0.1|" "$dir/version.h"
+  build "version_$kind" -mwindows "${static[@]}"
+done
+expect_fail "ProductVersion \"1.0.1\" is 1.0.0[+build metadata]" "$work/version_product.exe"
+expect_fail "FileVersion \"1.0.0.0\": it is '1.0.1.0'" "$work/version_file.exe"
+expect_fail "FILEVERSION 1.1.0.0: it is 1.0.0.0" "$work/control.exe" --version 1.1.0
 
 dir=$(variant version_english)
 sed -i 's|"040704B0"|"040904B0"|; s|0x0407, 1200|0x0409, 1200|' "$dir/wortsuche.rc"
