@@ -6,6 +6,8 @@
 # It is worked out when the build tree is configured; release builds always configure afresh.
 #
 # Sets WORTSUCHE_VERSION, and WORTSUCHE_VERSION_MAJOR/MINOR/PATCH for the numeric fields.
+# Also WORTSUCHE_SOURCE_DATE_EPOCH, the time that dated files of a release carry: the
+# SOURCE_DATE_EPOCH of the environment if set, else the last commit's time, else 0.
 include_guard(GLOBAL)
 
 set(WORTSUCHE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
@@ -13,6 +15,7 @@ set(WORTSUCHE_VERSION_MINOR ${PROJECT_VERSION_MINOR})
 set(WORTSUCHE_VERSION_PATCH ${PROJECT_VERSION_PATCH})
 set(WORTSUCHE_VERSION ${PROJECT_VERSION})
 
+set(WORTSUCHE_SOURCE_DATE_EPOCH 0)
 find_package(Git QUIET)
 if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
   execute_process(
@@ -30,6 +33,10 @@ if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
   if(NOT no_commit EQUAL 0)
     message(FATAL_ERROR "version: ${PROJECT_SOURCE_DIR} is a git tree without a commit")
   endif()
+  execute_process(
+    COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct HEAD
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    OUTPUT_VARIABLE WORTSUCHE_SOURCE_DATE_EPOCH ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(metadata "")
   if(NOT on_tag EQUAL 0)
     set(metadata "g${commit}")
@@ -44,5 +51,12 @@ if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
   if(NOT metadata STREQUAL "")
     string(APPEND WORTSUCHE_VERSION "+${metadata}")
   endif()
+endif()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(WORTSUCHE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+endif()
+if(NOT WORTSUCHE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "version: SOURCE_DATE_EPOCH must be a number of seconds, not "
+                      "'${WORTSUCHE_SOURCE_DATE_EPOCH}'")
 endif()
 message(STATUS "wortsuche version ${WORTSUCHE_VERSION}")

@@ -2,6 +2,7 @@
 """Checks the finished wortsuche.exe: PE header, resources and imports.
 
     scripts/check_resources.py PATH/TO/wortsuche.exe [--no-form] [--version X.Y.Z]
+                               [--product-version FULL]
     scripts/check_resources.py --ico PATH/TO/wortsuche.ico
 
 Reads the PE file with its own parser (standard library only) and checks:
@@ -14,7 +15,8 @@ Reads the PE file with its own parser (standard library only) and checks:
   - VERSIONINFO: product name, description, file names, German translation,
     and the versions: X.Y.Z.0 in the numbers and FileVersion, and ProductVersion
     X.Y.Z, or X.Y.Z+<build metadata> on a build that is not a tagged release
-    (X.Y.Z is the project's version, 1.0.0 unless --version says otherwise);
+    (X.Y.Z is the project's version, 1.0.0 unless --version says otherwise;
+    --product-version asks for exactly that ProductVersion);
   - imports (normal and delay-load) only from DLLs present on every Windows.
 With --ico, only the icon checks run, on a .ico file.
 
@@ -102,6 +104,8 @@ EXPECTED_VERSION_STRINGS = {
 }
 # The project's version; main() replaces it with --version.
 PROJECT_VERSION = (1, 0, 0)
+# The exact ProductVersion wanted, from --product-version; None takes any build metadata.
+PRODUCT_VERSION = None
 # Semantic versioning's build metadata: dot-separated identifiers of [0-9A-Za-z-].
 BUILD_METADATA = re.compile(r"\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*")
 EXPECTED_TRANSLATION = (0x0407, 1200)
@@ -768,6 +772,9 @@ def check_version(report, resources):
     report.check(file_version == release + ".0", f'FileVersion "{release}.0"',
                  "missing" if file_version is None else f"it is {file_version!r}")
     product_version = strings.get("ProductVersion")
+    if PRODUCT_VERSION is not None:
+        report.check(product_version == PRODUCT_VERSION, f'ProductVersion "{PRODUCT_VERSION}"',
+                     "missing" if product_version is None else f"it is {product_version!r}")
     report.check(product_version is not None and product_version.startswith(release)
                  and (product_version == release
                       or BUILD_METADATA.fullmatch(product_version[len(release):]) is not None),
@@ -883,6 +890,14 @@ def main(argv):
             return 2
         global PROJECT_VERSION
         PROJECT_VERSION = tuple(int(number) for number in match.groups())
+        del arguments[at:at + 2]
+    if "--product-version" in arguments:
+        at = arguments.index("--product-version")
+        if at + 1 >= len(arguments):
+            print(__doc__.strip(), file=sys.stderr)
+            return 2
+        global PRODUCT_VERSION
+        PRODUCT_VERSION = arguments[at + 1]
         del arguments[at:at + 2]
     if len(arguments) != 1 or arguments[0].startswith("-") or (ico and not want_form):
         print(__doc__.strip(), file=sys.stderr)

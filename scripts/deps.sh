@@ -26,9 +26,16 @@ WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-de
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
     x11-utils)
 
+# What building the release files needs: both programs, and the Debian package's tools
+# (dpkg-shlibdeps computes its dependencies).
+WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
+    mingw-w64 python3 dpkg-dev gzip xz-utils git)
+
 # What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
 # the end-to-end runs under Xvfb (Wine's, and the Linux one's with its own D-Bus session,
 # accessibility bus and XTest input).
 WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
-    dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox)
+    dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox
+    "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db unzip
+    diffoscope-minimal)

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Checks the release files that scripts/release.sh wrote: the set of files and their sums,
+# one version across them, the zip's entries, and that the zip's program is byte for byte
+# the program of the Windows build tree that the resource checks and the end-to-end suite
+# under Wine test. The Debian package gets tests/release/check_deb.sh.
+#
+#   tests/release/check_dist.sh DIST_DIR WIN64_BUILD_DIR PROJECT_VERSION
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dist=$(realpath "$1")
+win64=$(realpath "$2")
+project_version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() { # DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok:   $what"
+    else
+        echo "FAIL: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+zip=$(find "$dist" -maxdepth 1 -name 'wortsuche-*-win64.zip' -printf '%f\n')
+if [ "$(wc -w <<<"$zip")" -ne 1 ]; then
+    echo "FAIL: one wortsuche-<version>-win64.zip in $dist, found: ${zip:-none}"
+    exit 1
+fi
+version=${zip#wortsuche-}
+version=${version%-win64.zip}
+echo "version: $version"
+check "the version is $project_version, or $project_version+<build metadata>" \
+    grep -qE "^${project_version//./\\.}(\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$" <<<"$version"
+check "dist/ holds the zip, the package and SHA256SUMS, nothing else" test \
+    "$(cd "$dist" && LC_ALL=C ls)" = \
+    "$(printf '%s\n' SHA256SUMS "wortsuche-$version-win64.zip" "wortsuche_${version}_amd64.deb")"
+check "SHA256SUMS covers both files, and they match it" bash -c \
+    "cd '$dist' && test \$(wc -l <SHA256SUMS) -eq 2 && sha256sum --quiet -c SHA256SUMS"
+
+# The zip.
+check "the zip holds wortsuche.exe, README.txt, LICENSE.txt, THIRD_PARTY_NOTICES.txt" test \
+    "$(/usr/bin/python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$dist/$zip")" = \
+    "wortsuche.exe README.txt LICENSE.txt THIRD_PARTY_NOTICES.txt"
+(cd "$work" && unzip -q "$dist/$zip")
+check "the zip's wortsuche.exe is the one the Windows build's tests run" \
+    cmp "$work/wortsuche.exe" "$win64/app/wortsuche.exe"
+if /usr/bin/python3 "$root/scripts/check_resources.py" "$work/wortsuche.exe" \
+    --version "$project_version" --product-version "$version" >"$work/resources.log"; then
+    echo "ok:   the zip's wortsuche.exe passes the resource checks, ProductVersion $version"
+else
+    grep FAIL "$work/resources.log"
+    echo "FAIL: the zip's wortsuche.exe: resource checks"
+    failures=$((failures + 1))
+fi
+check "LICENSE.txt is the project's LICENSE, with Windows line ends" \
+    cmp <(sed 's/$/\r/' "$root/LICENSE") "$work/LICENSE.txt"
+check "THIRD_PARTY_NOTICES.txt is the project's, with Windows line ends" \
+    cmp <(sed 's/$/\r/' "$root/THIRD_PARTY_NOTICES.txt") "$work/THIRD_PARTY_NOTICES.txt"
+check "README.txt names the version $version" grep -qF "wortsuche $version for Windows" \
+    "$work/README.txt"
+check "README.txt names the Windows versions of the manifest" grep -qF \
+    "Windows Vista, 7," "$work/README.txt"
+
+bash "$root/tests/release/check_deb.sh" "$dist/wortsuche_${version}_amd64.deb" "$version" ||
+    failures=$((failures + 1))
+
+if [ "$failures" -ne 0 ]; then
+    echo "check_dist: $failures check(s) failed"
+    exit 1
+fi
+echo "check_dist: all checks passed"
