@@ -45,8 +45,10 @@ for name in $( (ls "$dist" && ls "$other/dist") | sort -u); do
     fi
 done
 echo "== sums of the two releases"
-(cd "$dist" && ls -l --time-style=+ -- * && sha256sum -- *)
-(cd "$other/dist" && ls -l --time-style=+ -- * && sha256sum -- *)
+for folder in "$dist" "$other/dist"; do
+    echo "-- ${folder#"$work"/}"
+    (cd "$folder" && ls -l --time-style=+ -- * && sha256sum -- *)
+done
 if [ "$differ" -ne 0 ]; then
     echo "check_reproducible: the two releases differ"
     exit 1
