@@ -141,14 +141,16 @@ bool TFocusControl::KeyUp(Key key, ShiftState shift) noexcept {
 }
 
 void TFocusControl::FocusIn() noexcept {
-    Application->Deliver([&] {
-        if (Parent() != nullptr) {
-            Parent()->ControlFocused(*this);
-        }
-    });
+    if (Parent() == nullptr || Parent()->Destroying()) {
+        return;
+    }
+    Application->Deliver([&] { Parent()->ControlFocused(*this); });
 }
 
 void TFocusControl::FocusOut() noexcept {
+    if (Parent() != nullptr && Parent()->Destroying()) {
+        return;
+    }
     Application->Deliver([&] { FocusChanged(false); });
 }
 
@@ -401,7 +403,11 @@ bool TButton::KeyReleased(Key key, ShiftState shift) {
 TForm::TForm(TComponent* owner) : TControl(owner) {}
 
 TForm::~TForm() {
-    // Children go first, while the form's window still exists.
+    // Children go first, while the form's window still exists. As each goes, the platform
+    // moves the native focus (to the form, when the focused child goes) and reports it; the
+    // focus rules must not answer that, or they would put the focus into a field and select
+    // all its text while the window is being taken down, which for a long text takes seconds.
+    destroying_ = true;
     DestroyComponents();
     controls_.clear();
     activeControl_ = nullptr;
@@ -577,6 +583,9 @@ void TForm::Close() {
 }
 
 void TForm::Activated() noexcept {
+    if (destroying_) {
+        return;
+    }
     Application->Deliver([&] {
         if (activeControl_ != nullptr) {
             FocusControl(*activeControl_, FocusCause::Restore);

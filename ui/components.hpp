@@ -337,6 +337,9 @@ public:
     void Show();
     // Closes the form; closing the main form ends the application.
     void Close();
+    // True from the start of the form's destruction: its native focus and activation events
+    // are then no one's doing and the focus rules leave them alone.
+    bool Destroying() const noexcept { return destroying_; }
 
 protected:
     void ApplyBounds() override;
@@ -362,6 +365,7 @@ private:
     std::string libraryVersion_;
     std::vector<TControl*> controls_;
     TControl* activeControl_ = nullptr;
+    bool destroying_ = false;
 };
 
 } // namespace ui

@@ -449,6 +449,9 @@ void Screen::SetFocus(Control* control) {
     }
     Control* previous = focused_;
     focused_ = control;
+    if (control != nullptr) {
+        focusLog_.push_back(control->Name());
+    }
     if (previous != nullptr && previous->Focusable() != nullptr) {
         previous->Focusable()->FocusOut();
     }
@@ -459,11 +462,16 @@ void Screen::SetFocus(Control* control) {
 
 void Screen::Remove(Control& control) noexcept {
     std::erase(controls_, &control);
-    if (focused_ == &control) {
-        focused_ = nullptr;
-    }
     if (controls_.empty()) {
         active_ = false;
+    }
+    if (focused_ == &control) {
+        focused_ = nullptr;
+        // As on a desktop, the focus of a destroyed control falls back to its window, which
+        // reports that as its activation.
+        if (Control* form = ActiveForm(); form != nullptr && active_ && form->Form() != nullptr) {
+            form->Form()->Activated();
+        }
     }
 }
 
@@ -588,6 +596,7 @@ std::vector<std::string> Screen::Names() const {
 }
 
 void Screen::Reset() {
+    focusLog_.clear();
     answers_.clear();
     prompts_.clear();
     promptTitles_.clear();

@@ -82,6 +82,8 @@ public:
     std::string Text(std::string_view name) const;
     Selection SelectionOf(std::string_view name) const;
     std::string Focused() const;
+    // Every control that took the focus, in order, since the last Reset().
+    const std::vector<std::string>& FocusLog() const noexcept { return focusLog_; }
     bool DefaultLook(std::string_view name) const;
     bool PressedLook(std::string_view name) const;
     bool Visible(std::string_view name) const;
@@ -118,6 +120,7 @@ private:
 
     std::vector<Control*> controls_;
     Control* focused_ = nullptr;
+    std::vector<std::string> focusLog_;
     bool active_ = false;
     std::deque<PromptAnswer> answers_;
     std::vector<std::string> prompts_;
