@@ -686,6 +686,17 @@ private:
     Layer widgets_;
 };
 
+// Writes UTF-8 text to the process's standard error handle, if it has one (a GUI program
+// started from a console or with its streams redirected).
+void WriteToStandardError(std::string_view text) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 // The error prompt: a message box whose buttons say what they do.
 thread_local HHOOK promptHook = nullptr;
 
@@ -709,6 +720,13 @@ PromptAnswer Layer::ShowErrorPrompt(std::string_view title, std::string_view mes
                                    MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON1 | MB_SETFOREGROUND |
                                        (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
     promptHook = nullptr;
+    if (answer != IDOK && answer != IDCANCEL) {
+        // The box could not be shown (no display, no desktop): MessageBoxW answers 0, and
+        // Wine -1. The message goes to the standard error stream, and the answer is the one
+        // that reports the failure.
+        WriteToStandardError(std::string(title) + ": " + std::string(message) + "\n");
+        return PromptAnswer::Continue;
+    }
     return answer == IDOK ? PromptAnswer::Continue : PromptAnswer::Abort;
 }
 
