@@ -14,7 +14,7 @@
 #
 # The output is byte-for-byte reproducible with the same ImageMagick build
 # (the committed file comes from Debian 12's ImageMagick 6.9.11-60 Q16):
-# no timestamps, no text chunks, one thread. scripts/check_icon_reproducible.sh
+# no timestamps, no text chunks, one thread. tests/windows/check_icon_reproducible.sh
 # compares a fresh build with the committed file.
 set -euo pipefail
 

@@ -48,7 +48,7 @@ check "the zip holds wortsuche.exe, README.txt, LICENSE.txt, THIRD_PARTY_NOTICES
 (cd "$work" && unzip -q "$dist/$zip")
 check "the zip's wortsuche.exe is the one the Windows build's tests run" \
     cmp "$work/wortsuche.exe" "$win64/app/wortsuche.exe"
-if /usr/bin/python3 "$root/scripts/check_resources.py" "$work/wortsuche.exe" \
+if /usr/bin/python3 "$root/tests/windows/check_resources.py" "$work/wortsuche.exe" \
     --version "$project_version" --product-version "$version" >"$work/resources.log"; then
     echo "ok:   the zip's wortsuche.exe passes the resource checks, ProductVersion $version"
 else

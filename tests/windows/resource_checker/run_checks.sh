@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tries out the resources end to end:
 #  1. builds the scratch program with app/resources.cmake (with and without
-#     the form) and checks both with scripts/check_resources.py;
+#     the form) and checks both with tests/windows/check_resources.py;
 #  2. builds variants that are broken in one way each (icon, manifest,
 #     version information, form, imports, subsystem, machine, size) and
 #     makes sure the checker rejects every one of them for the right reason.
@@ -11,7 +11,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 here="$root/tests/windows/resource_checker"
-checker=(/usr/bin/python3 "$root/scripts/check_resources.py")
+checker=(/usr/bin/python3 "$root/tests/windows/check_resources.py")
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 echo "work directory: $work"

@@ -5,10 +5,10 @@
 # the fresh build. Exit status 0 only if all three files are identical and
 # the icon checks pass.
 #
-#   scripts/check_icon_reproducible.sh
+#   tests/windows/check_icon_reproducible.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 committed="$root/app/icon/wortsuche.ico"
 make_icon="$root/app/icon/make_icon.sh"
 
@@ -44,7 +44,7 @@ else
 fi
 
 # The fresh build must also have the structure the program needs.
-if ! /usr/bin/python3 "$root/scripts/check_resources.py" --ico "$work/first.ico" >"$work/check.log"; then
+if ! /usr/bin/python3 "$root/tests/windows/check_resources.py" --ico "$work/first.ico" >"$work/check.log"; then
   grep '^FAIL' "$work/check.log" >&2 || cat "$work/check.log" >&2
   echo "FAIL: the fresh build is not a valid six-size 32-bit icon" >&2
   status=1

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Checks the finished wortsuche.exe: PE header, resources and imports.
 
-    scripts/check_resources.py PATH/TO/wortsuche.exe [--no-form] [--version X.Y.Z]
+    tests/windows/check_resources.py PATH/TO/wortsuche.exe [--no-form] [--version X.Y.Z]
                                [--product-version FULL]
-    scripts/check_resources.py --ico PATH/TO/wortsuche.ico
+    tests/windows/check_resources.py --ico PATH/TO/wortsuche.ico
 
 Reads the PE file with its own parser (standard library only) and checks:
   - at most 512 KiB, machine x86-64, subsystem Windows GUI;
