@@ -1,10 +1,14 @@
-// What the cases share: the programs under test and the steps every case takes.
+// What the cases share: the programs under test, running one of them for a case, and the
+// steps every case takes on its window.
 #pragma once
 
 #include "win.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace e2e {
 
@@ -14,6 +18,8 @@ struct Config {
 };
 
 Config& config();
+
+// --- running the program for a case -------------------------------------------------
 
 // Records a failure and abandons the case if `app` could not be started.
 void require_started(const App& app, const std::wstring& exe);
@@ -29,6 +35,34 @@ void dump_windows(DWORD pid);
 // The string of `bytes` UTF-8 bytes made of 1-, 2-, 3- and 4-byte characters.
 std::wstring mixed_text_of_utf8_size(size_t bytes);
 
-void register_cases();
+// --- steps --------------------------------------------------------------------------
+
+// The control's name in the table.
+std::string name(Ctl c);
+// The control `step` places further along the tab order (backwards if negative), wrapping.
+Ctl next_in_tab_order(Ctl c, int step);
+// What the control shows.
+std::wstring text(const App& app, Ctl c);
+std::wstring decimal(size_t n);
+
+// A click near the right end of an edit (past any short text, so the caret goes to the
+// end), or at the middle of anything else; then the focus must be there.
+void click_into(App& app, Ctl c);
+void click_button(App& app);
+// Types into the focused string field (whose caret is at the end) and waits for the
+// text and its length.
+void type_string(App& app, std::wstring_view typed);
+// From the start state: the string typed into the string field, the word into the
+// word field (clicked into); the focus is left in the word field.
+void enter_inputs(App& app, std::wstring_view str, std::wstring_view word);
+// Fills every field: string, word, and the result by a click (focus ends on Button1).
+void fill_all(App& app);
+// Tab (or Shift+Tab), and the focus must then be on `c`.
+void tab_to(App& app, Ctl c, bool backwards = false);
+
+// Selections as EM_GETSEL gives them.
+std::pair<int, int> whole(const std::wstring& s);
+std::pair<int, int> caret_at_end(const std::wstring& s);
+bool has_control_char(const std::wstring& s);
 
 } // namespace e2e

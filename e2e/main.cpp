@@ -4,6 +4,7 @@
 //   wortsuche_e2e.exe <wortsuche.exe> --list
 //   wortsuche_e2e.exe --measure <wortsuche.exe> <bare_window.exe> [--runs N]
 //   wortsuche_e2e.exe --screenshot-hold <wortsuche.exe> <ready-file> <release-file>
+#include "cases.hpp"
 #include "check.hpp"
 #include "driver.hpp"
 #include "measure.hpp"

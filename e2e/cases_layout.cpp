@@ -1,0 +1,87 @@
+// The window as it comes up: its placement, size and caption, the controls' sizes,
+// captions and states, and the names an assistive tool reads.
+#include "accessible.hpp"
+#include "cases.hpp"
+#include "check.hpp"
+#include "driver.hpp"
+
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+void layout_cases(Scenarios& scenarios) {
+    scenarios.add("placement/window", [] {
+        with_app([](App& app) {
+            const WindowLayout& w = window_layout();
+            RECT outer{};
+            GetWindowRect(app.main(), &outer);
+            CHECK_EQ(outer.left, w.left);
+            CHECK_EQ(outer.top, w.top);
+            RECT client{};
+            GetClientRect(app.main(), &client);
+            CHECK_EQ(client.right - client.left, w.client_width);
+            CHECK_EQ(client.bottom - client.top, w.client_height);
+            CHECK((static_cast<unsigned long long>(style_of(app.main())) & WS_THICKFRAME) != 0);
+            CHECK_EQ(text_of(app.main()), w.caption);
+            CHECK(IsWindowVisible(app.main()) != FALSE);
+            // Exactly one visible window carries the caption.
+            int shown = 0;
+            for (HWND top : top_level_windows(app.pid())) {
+                if (IsWindowVisible(top) && text_of(top) == w.caption) {
+                    ++shown;
+                }
+            }
+            CHECK_EQ(shown, 1);
+        });
+    });
+
+    scenarios.add("layout/controls", [] {
+        with_app([](App& app) {
+            const WindowLayout& w = window_layout();
+            for (const auto& s : control_layouts()) {
+                HWND h = app.ctl(s.id);
+                const RECT r = rect_in(h, app.main());
+                const std::string n(s.name);
+                // A size the table leaves open is the platform's, but never empty.
+                if (s.width) {
+                    CHECK_EQ(n + " width " + std::to_string(r.right - r.left),
+                             n + " width " + std::to_string(*s.width));
+                } else {
+                    CHECK(r.right - r.left > 0);
+                }
+                if (s.height) {
+                    CHECK_EQ(n + " height " + std::to_string(r.bottom - r.top),
+                             n + " height " + std::to_string(*s.height));
+                } else {
+                    CHECK(r.bottom - r.top > 0);
+                }
+                CHECK_EQ(n + " " + describe(text_of(h)), n + " " + describe(s.caption));
+                CHECK(IsWindowVisible(h) != FALSE);
+                CHECK(IsWindowEnabled(h) != FALSE);
+                // Nothing sticks out of the client area.
+                CHECK(r.right <= w.client_width && r.bottom <= w.client_height);
+            }
+        });
+    });
+
+    // What an assistive tool reads: an edit is named by its label, the button by its caption.
+    scenarios.add("accessibility/edit_names", [] {
+        with_app([](App& app) {
+            for (const auto& s : control_layouts()) {
+                std::optional<std::wstring> want;
+                if (s.kind == Kind::Edit) {
+                    want = layout_of(s.label.value()).caption; // the table gives every edit one
+                } else if (s.kind == Kind::Button) {
+                    want = s.caption;
+                } else {
+                    continue;
+                }
+                CHECK_EQ(s.name + " named " + describe(accessible_name(app.ctl(s.id))),
+                         s.name + " named " + describe(want));
+            }
+        });
+    });
+}
+
+} // namespace e2e
