@@ -3,6 +3,7 @@
 // Benchmark names are "<case>/<contender>"; bench/ratios.py groups them by case and computes the
 // ratios. Every benchmark reports bytes of text searched per second.
 
+#include "tests/support/plain_scan.hpp"
 #include "text/text_measures.hpp"
 #include "text/word_search.hpp"
 
@@ -128,25 +129,6 @@ std::string AbsentWord(std::size_t length) {
 // ---------------------------------------------------------------------------------------------
 // Contenders
 
-std::size_t NaiveScan(std::string_view word, std::string_view text) {
-    if (word.empty() || word.size() > text.size()) {
-        return std::string_view::npos;
-    }
-    const std::size_t last = text.size() - word.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (text[i] == word[0]) {
-            std::size_t k = 1;
-            while (k < word.size() && text[i + k] == word[k]) {
-                ++k;
-            }
-            if (k == word.size()) {
-                return i;
-            }
-        }
-    }
-    return std::string_view::npos;
-}
-
 using Search = std::function<std::size_t(std::string_view text)>;
 using SearchFactory = std::function<Search(std::string_view word)>;
 
@@ -197,7 +179,7 @@ std::vector<Contender> Contenders(bool one_byte) {
         {"naive_scan",
          [](std::string_view word) -> Search {
              return [word](std::string_view text) {
-                 return NaiveScan(word, text);
+                 return test_support::PlainScan(word, text);
              };
          },
          true},

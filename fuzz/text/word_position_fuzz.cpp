@@ -5,6 +5,7 @@
 // the text. Repeating the text turns short inputs into the long periodic texts that push the
 // search onto its Two-Way path.
 
+#include "tests/support/plain_scan.hpp"
 #include "text/text_measures.hpp"
 #include "text/word_search.hpp"
 
@@ -21,18 +22,6 @@
 namespace {
 
 constexpr std::size_t kMaxTextSize = 1 << 14;
-
-std::size_t ReferenceFind(std::string_view word, std::string_view text) {
-    if (word.empty() || word.size() > text.size()) {
-        return text::detail::kNotFound;
-    }
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        if (text[i] == word[0] && text.compare(i, word.size(), word) == 0) {
-            return i;
-        }
-    }
-    return text::detail::kNotFound;
-}
 
 [[noreturn]] void Fail(const char* what, std::size_t got, std::size_t expected) {
     std::fprintf(stderr, "%s: got %zu, expected %zu\n", what, got, expected);
@@ -56,7 +45,7 @@ private:
 };
 
 void CheckWordPosition(std::string_view word, std::string_view text) {
-    const std::size_t expected = ReferenceFind(word, text);
+    const std::size_t expected = test_support::PlainScan(word, text);
     const std::int64_t position = text::WordPosition(word, text);
     const std::size_t as_offset =
         position == 0 ? text::detail::kNotFound : static_cast<std::size_t>(position - 1);

@@ -1,3 +1,4 @@
+#include "tests/support/plain_scan.hpp"
 #include "text/text_measures.hpp"
 #include "text/word_search.hpp"
 
@@ -17,33 +18,15 @@
 namespace {
 
 using namespace std::string_view_literals;
+using test_support::PlainScan;
 using text::detail::FindTwoWay;
 using text::detail::FindWord;
 using text::detail::kNotFound;
 using text::detail::SearchKernel;
 using text::detail::SearchTrace;
 
-// The scan WordPosition has to agree with, byte for byte: compare the first byte, then the whole
-// word, at every position from left to right. Returns the 0-based offset or kNotFound.
-std::size_t ReferenceFind(std::string_view word, std::string_view text) {
-    if (word.empty() || word.size() > text.size()) {
-        return kNotFound;
-    }
-    const std::size_t last = text.size() - word.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (text[i] != word[0]) {
-            continue;
-        }
-        std::size_t k = 1;
-        while (k < word.size() && text[i + k] == word[k]) {
-            ++k;
-        }
-        if (k == word.size()) {
-            return i;
-        }
-    }
-    return kNotFound;
-}
+// The searches are held to the plain scan; both say "not found" with the same value.
+static_assert(kNotFound == std::string_view::npos);
 
 // A copy of some bytes at the end of a heap block of exactly the right size, `offset` bytes after
 // the start of the block. Any read past the end of the copy leaves the block, which the address
@@ -199,7 +182,7 @@ TEST_P(WordSearch, RandomInputsOverSmallAlphabets) {
                 }
                 const PlacedBytes text(text_bytes, cases % 64, alphabet[0]);
                 const PlacedBytes word(word_bytes, (cases / 64) % 64, alphabet[0]);
-                const std::size_t expected = ReferenceFind(word.view(), text.view());
+                const std::size_t expected = PlainScan(word.view(), text.view());
                 ASSERT_EQ(Find(word.view(), text.view()), expected)
                     << "text length " << text_length << ", word length " << word_length
                     << ", alphabet #" << alphabet_index << ", case " << cases;
@@ -261,7 +244,7 @@ TEST_P(WordSearch, AllShortWordsInAllShortTextsOverTwoLetters) {
     const std::vector<std::string> texts = all_strings(11);
     for (const std::string& word : words) {
         for (const std::string& text : texts) {
-            ASSERT_EQ(Find(word, text), ReferenceFind(word, text))
+            ASSERT_EQ(Find(word, text), PlainScan(word, text))
                 << "word '" << word << "', text '" << text << "'";
         }
     }
@@ -300,7 +283,7 @@ std::vector<PeriodicCase> PeriodicCases() {
 TEST_P(WordSearch, PeriodicAdversarialPatterns) {
     for (const PeriodicCase& c : PeriodicCases()) {
         const PlacedBytes text(c.text, c.word.size() % 64);
-        ASSERT_EQ(Find(c.word, text.view()), ReferenceFind(c.word, c.text))
+        ASSERT_EQ(Find(c.word, text.view()), PlainScan(c.word, c.text))
             << c.name << ", word length " << c.word.size();
     }
 }
@@ -342,7 +325,7 @@ TEST_P(WordSearch, FallsBackToTwoWayWhenThePrefilterStopsPaying) {
 
         const PlacedBytes text(text_bytes, c.text_length % 64, 'e');
         SearchTrace trace;
-        const std::size_t expected = ReferenceFind(word_bytes, text_bytes);
+        const std::size_t expected = PlainScan(word_bytes, text_bytes);
         ASSERT_EQ(expected, c.planted_at) << c.name;
         EXPECT_EQ(Find(word_bytes, text.view(), &trace), expected) << c.name;
         if (!Traced()) {
@@ -365,7 +348,7 @@ TEST_P(WordSearch, KeepsThePrefilterWhenCandidatesAreRare) {
     for (int round = 0; round < 20; ++round) {
         const std::string word = RandomString(random, letters, 6);
         SearchTrace trace;
-        const std::size_t expected = ReferenceFind(word, text_bytes);
+        const std::size_t expected = PlainScan(word, text_bytes);
         const std::size_t limit = expected == kNotFound ? text_bytes.size() : expected;
         ASSERT_EQ(Find(word, text_bytes, &trace), expected) << word;
         EXPECT_FALSE(trace.fell_back) << word;
@@ -398,7 +381,7 @@ TEST_P(WordSearch, RandomPeriodicTexts) {
         }
         const PlacedBytes text(text_bytes, Pick(random, 64), alphabet[0]);
         SearchTrace trace;
-        ASSERT_EQ(Find(word_bytes, text.view(), &trace), ReferenceFind(word_bytes, text_bytes))
+        ASSERT_EQ(Find(word_bytes, text.view(), &trace), PlainScan(word_bytes, text_bytes))
             << "round " << round;
         fallbacks += trace.fell_back ? 1 : 0;
     }
@@ -424,7 +407,7 @@ TEST(TwoWay, AgreesWithReferenceOnRandomInputs) {
             } else {
                 word = RandomString(random, alphabet, word_length);
             }
-            ASSERT_EQ(FindTwoWay(word, text), ReferenceFind(word, text))
+            ASSERT_EQ(FindTwoWay(word, text), PlainScan(word, text))
                 << "word '" << word << "', text length " << text_length;
         }
     }
@@ -445,14 +428,14 @@ TEST(TwoWay, PeriodicAndFibonacciWords) {
             if (round % 2 == 1) {
                 text[Pick(random, text.size())] ^= 1;
             }
-            ASSERT_EQ(FindTwoWay(word, text), ReferenceFind(word, text)) << "F" << i;
+            ASSERT_EQ(FindTwoWay(word, text), PlainScan(word, text)) << "F" << i;
             std::string mutated = word;
             mutated[Pick(random, mutated.size())] ^= 3;
-            ASSERT_EQ(FindTwoWay(mutated, text), ReferenceFind(mutated, text)) << "F" << i;
+            ASSERT_EQ(FindTwoWay(mutated, text), PlainScan(mutated, text)) << "F" << i;
         }
     }
     for (const PeriodicCase& c : PeriodicCases()) {
-        ASSERT_EQ(FindTwoWay(c.word, c.text), ReferenceFind(c.word, c.text)) << c.name;
+        ASSERT_EQ(FindTwoWay(c.word, c.text), PlainScan(c.word, c.text)) << c.name;
     }
 }
 
@@ -516,7 +499,7 @@ TEST(WordPosition, OneBasedPositionsAgreeWithReferenceScan) {
     for (int round = 0; round < 5000; ++round) {
         const std::string text = RandomString(random, "abc"sv, Pick(random, 300));
         const std::string word = RandomString(random, "abc"sv, Pick(random, 8));
-        const std::size_t expected = ReferenceFind(word, text);
+        const std::size_t expected = PlainScan(word, text);
         const std::int64_t position =
             expected == kNotFound ? 0 : static_cast<std::int64_t>(expected) + 1;
         ASSERT_EQ(text::WordPosition(word, text), position) << word << " in " << text;
