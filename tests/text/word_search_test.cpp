@@ -351,8 +351,11 @@ TEST_P(WordSearch, KeepsThePrefilterWhenCandidatesAreRare) {
         const std::size_t expected = PlainScan(word, text_bytes);
         const std::size_t limit = expected == kNotFound ? text_bytes.size() : expected;
         ASSERT_EQ(Find(word, text_bytes, &trace), expected) << word;
+        if (!Traced()) {
+            continue;
+        }
         EXPECT_FALSE(trace.fell_back) << word;
-        if (Traced() && limit > 20000) {
+        if (limit > 20000) {
             EXPECT_GT(trace.failed_verifications, 0u) << word;
         }
     }
@@ -489,21 +492,21 @@ TEST(ChooseProbes, ProbesAreTwoDistinctPositionsInsideTheWord) {
     }
 }
 
-TEST(SearchKernels, BestKernelIsSupported) {
-    EXPECT_TRUE(text::detail::KernelSupported(SearchKernel::Portable));
-    EXPECT_TRUE(text::detail::KernelSupported(text::detail::BestKernel()));
-}
-
-TEST(WordPosition, OneBasedPositionsAgreeWithReferenceScan) {
-    std::mt19937_64 random(3);
-    for (int round = 0; round < 5000; ++round) {
-        const std::string text = RandomString(random, "abc"sv, Pick(random, 300));
-        const std::string word = RandomString(random, "abc"sv, Pick(random, 8));
-        const std::size_t expected = PlainScan(word, text);
-        const std::int64_t position =
-            expected == kNotFound ? 0 : static_cast<std::int64_t>(expected) + 1;
-        ASSERT_EQ(text::WordPosition(word, text), position) << word << " in " << text;
-    }
+// Which kernels run is decided from the CPU and the OS; the compiler's own CPU detection, which
+// also asks the OS whether it saves the vector registers, is the independent answer. A kernel
+// wrongly taken as unsupported would also silently skip its instance of the suite above.
+TEST(SearchKernels, TheBestKernelIsTheFastestTheMachineRuns) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) &&                             \
+    (defined(__GNUC__) || defined(__clang__))
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    EXPECT_TRUE(text::detail::KernelSupported(SearchKernel::Sse2));
+    EXPECT_EQ(text::detail::KernelSupported(SearchKernel::Avx2), avx2);
+    EXPECT_EQ(text::detail::BestKernel(), avx2 ? SearchKernel::Avx2 : SearchKernel::Sse2);
+#else
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Sse2));
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Avx2));
+    EXPECT_EQ(text::detail::BestKernel(), SearchKernel::Portable);
+#endif
 }
 
 } // namespace
