@@ -1,8 +1,6 @@
 #include "text/text_measures.hpp"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -109,7 +107,7 @@ TEST(IntegerToText, KnownValues) {
 }
 
 // Values around every power of ten, the extremes and a deterministic random sample.
-std::vector<std::int64_t> RoundTripValues() {
+std::vector<std::int64_t> SampleValues() {
     std::vector<std::int64_t> values;
     std::int64_t power = 1;
     for (int exponent = 0; exponent <= 18; ++exponent) {
@@ -133,28 +131,9 @@ std::vector<std::int64_t> RoundTripValues() {
     return values;
 }
 
-TEST(IntegerToText, RoundTripsAndAgreesWithToString) {
-    for (const std::int64_t value : RoundTripValues()) {
-        const std::string digits = text::IntegerToText(value);
-        ASSERT_EQ(digits, std::to_string(value));
-        errno = 0;
-        char* end = nullptr;
-        const long long parsed = std::strtoll(digits.c_str(), &end, 10);
-        ASSERT_EQ(errno, 0) << digits;
-        ASSERT_EQ(end, digits.c_str() + digits.size()) << digits;
-        ASSERT_EQ(parsed, value) << digits;
-    }
-}
-
-TEST(IntegerToText, HasNoLeadingZerosOrPlusSign) {
-    for (const std::int64_t value : RoundTripValues()) {
-        const std::string digits = text::IntegerToText(value);
-        const std::string_view magnitude =
-            value < 0 ? std::string_view(digits).substr(1) : std::string_view(digits);
-        ASSERT_EQ(value < 0, digits.front() == '-') << digits;
-        ASSERT_FALSE(magnitude.empty());
-        ASSERT_TRUE(magnitude == "0" || magnitude.front() != '0') << digits;
-        ASSERT_EQ(magnitude.find_first_not_of("0123456789"), std::string_view::npos) << digits;
+TEST(IntegerToText, AgreesWithToString) {
+    for (const std::int64_t value : SampleValues()) {
+        ASSERT_EQ(text::IntegerToText(value), std::to_string(value));
     }
 }
 
