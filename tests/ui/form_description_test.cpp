@@ -62,12 +62,9 @@ TEST_F(FormDescription, PlacesAndSizesTheControls) {
         EXPECT_EQ(control->Left(), expected.left);
         EXPECT_EQ(control->Top(), expected.top);
 
-        if (expected.className == "TLabel") {
-            // The captions are ASCII: one character a byte.
-            EXPECT_EQ(control->Width(),
-                      static_cast<int>(expected.caption.size()) * headless::CharWidth);
-            EXPECT_EQ(control->Height(), headless::LineHeight);
-        } else {
+        // A label's size follows its caption; HeightsAndLabelWidthsFollowTheHeadlessFont holds it
+        // to the figures.
+        if (expected.className != "TLabel") {
             EXPECT_EQ(control->Width(), expected.width);
             EXPECT_EQ(control->Height(), expected.height.value_or(headless::EditHeight));
         }
@@ -79,9 +76,18 @@ TEST_F(FormDescription, PlacesAndSizesTheControls) {
 TEST_F(FormDescription, HeightsAndLabelWidthsFollowTheHeadlessFont) {
     // The headless backend's metrics: 23 pixels an edit, 15 a label line, 6 a character.
     EXPECT_EQ(Form1->EdtStringEingabe->Height(), 23);
-    EXPECT_EQ(Form1->Label1->Height(), 15);
-    EXPECT_EQ(Form1->Label1->Width(), 16 * 6);
-    EXPECT_EQ(Form1->LBLErgebnis->Width(), 35 * 6);
+    // Each label one line high and as wide as its caption's characters.
+    const std::pair<const ui::TLabel*, int> labels[] = {
+        {Form1->Label1, 16 * 6},      // "String eingeben:"
+        {Form1->Label2, 15 * 6},      // "String Zeichen:"
+        {Form1->Label3, 10 * 6},      // "Wortsuche:"
+        {Form1->LBLErgebnis, 35 * 6}, // "Das Wort befindet sich an Position:"
+    };
+    for (const auto& [label, width] : labels) {
+        SCOPED_TRACE(label->Name());
+        EXPECT_EQ(label->Width(), width);
+        EXPECT_EQ(label->Height(), 15);
+    }
 }
 
 TEST_F(FormDescription, NamesEachEditByTheCaptionOfTheLabelAboveIt) {
