@@ -38,7 +38,14 @@ void layout_cases(Scenarios& scenarios) {
 
     scenarios.add("layout/controls", [] {
         with_app([](App& app) {
-            const WindowLayout& w = window_layout();
+            // The client area the window really has (the table's own positions and sizes
+            // are held to the table's client size when the table is read).
+            RECT client{};
+            REQUIRE(GetClientRect(app.main(), &client) != FALSE);
+            const auto extent = [](const RECT& r) {
+                return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+                       std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+            };
             for (const auto& s : control_layouts()) {
                 HWND h = app.ctl(s.id);
                 const RECT r = rect_in(h, app.main());
@@ -59,8 +66,12 @@ void layout_cases(Scenarios& scenarios) {
                 CHECK_EQ(n + " " + describe(text_of(h)), n + " " + describe(s.caption));
                 CHECK(IsWindowVisible(h) != FALSE);
                 CHECK(IsWindowEnabled(h) != FALSE);
-                // Nothing sticks out of the client area.
-                CHECK(r.right <= w.client_width && r.bottom <= w.client_height);
+                // Nothing sticks out of the client area: neither what the table sizes nor
+                // what the platform does (a label to its caption, an edit to its font).
+                const bool inside = r.left >= client.left && r.top >= client.top &&
+                                    r.right <= client.right && r.bottom <= client.bottom;
+                CHECK_EQ(n + " " + extent(r) + (inside ? " inside " : " outside ") + extent(client),
+                         n + " " + extent(r) + " inside " + extent(client));
             }
         });
     });

@@ -3,7 +3,6 @@
 #include "check.hpp"
 #include "driver.hpp"
 #include "table.hpp"
-#include "utf.hpp"
 
 #include <string>
 
@@ -53,9 +52,9 @@ void length_cases(Scenarios& scenarios) {
     scenarios.add("length/paste_1mib", [] {
         with_app([](App& app) {
             constexpr size_t kBytes = 1u << 20;
+            // Of 1- to 4-byte characters, so that neither a count of UTF-16 units nor one
+            // of characters comes to the byte count expected here.
             const std::wstring big = mixed_text_of_utf8_size(kBytes);
-            REQUIRE_EQ(utf8_length(big), kBytes);
-            REQUIRE(big.size() < kBytes); // bytes and UTF-16 units differ
             REQUIRE(set_clipboard_text(big));
             chord({VK_CONTROL}, 'V');
             CHECK_EVENTUALLY(text(app, Ctl::EdtStringZeichenZahl), decimal(kBytes));

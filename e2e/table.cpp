@@ -202,6 +202,14 @@ void read_controls(Reader& r, const json& root, Table& t) {
         l.top = r.integer(c, "top", where);
         l.width = r.integer_or_null(c, "width", where);
         l.height = r.integer_or_null(c, "height", where);
+        // What the table sizes itself must lie inside its client area; the extents it
+        // leaves to the platform are checked on the real window.
+        if (l.left < 0 || l.top < 0 || (l.width && l.left + *l.width > t.window.client_width) ||
+            (l.height && l.top + *l.height > t.window.client_height)) {
+            r.problem(where, "lies outside the window's client area of " +
+                                 std::to_string(t.window.client_width) + "x" +
+                                 std::to_string(t.window.client_height));
+        }
         l.caption = from_utf8(r.text(c, "caption", where));
         l.tab_order = r.integer_or_null(c, "tab_order", where);
         if (l.tab_order) {
