@@ -361,17 +361,17 @@ private:
                 }
                 Fail(place, key, "Integer out of range");
             }
-            Fail(place, key, "Invalid property value: an integer is required");
+            Fail(place, key, "Invalid value for property: an integer is required");
         case PropertyType::Boolean:
             if (value.is_boolean()) {
                 return value.get<bool>();
             }
-            Fail(place, key, "Invalid property value: true or false is required");
+            Fail(place, key, "Invalid value for property: true or false is required");
         case PropertyType::String:
             if (value.is_string()) {
                 return value.get<std::string>();
             }
-            Fail(place, key, "Invalid property value: a text is required");
+            Fail(place, key, "Invalid value for property: a text is required");
         case PropertyType::Position:
             if (value.is_string()) {
                 for (const PositionName& entry : PositionNames) {
@@ -380,7 +380,7 @@ private:
                     }
                 }
             }
-            Fail(place, key, "Invalid property value");
+            Fail(place, key, "Invalid value for property");
         case PropertyType::Event:
             if (value.is_string()) {
                 for (const PublishedMethod& method : info_.methods) {
@@ -391,7 +391,7 @@ private:
             }
             Fail(place, key, "Invalid value for property");
         }
-        Fail(place, key, "Invalid property value");
+        Fail(place, key, "Invalid value for property");
     }
 
     void BindFields(std::string_view formName) {
