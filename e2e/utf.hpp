@@ -1,13 +1,14 @@
-// UTF-16 <-> UTF-8 for the driver's own bookkeeping. Written out by hand so that the
-// expected values do not come from the same library call the program might use.
+// UTF-16 <-> UTF-8 for the driver's own bookkeeping, none of it the program's code: lengths
+// by the encoding's length rule, UTF-8 text by Windows' own converter, the table's text by
+// a decoder written out here.
 #pragma once
-
-#include "tests/support/utf8_encode.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <windows.h>
 
 namespace e2e {
 
@@ -39,10 +40,19 @@ inline std::size_t utf8_length(std::wstring_view s) {
     return n;
 }
 
+// UTF-8 of UTF-16 text by Windows' converter; it makes each lone surrogate U+FFFD, on
+// Windows as under Wine.
 inline std::string to_utf8(std::wstring_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for_each_code_point(s, [&](std::uint32_t cp) { test_support::AppendUtf8(out, cp); });
+    if (s.empty()) {
+        return {};
+    }
+    const int units = static_cast<int>(s.size());
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, s.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, s.data(), units, out.data(), bytes, nullptr, nullptr);
+    }
     return out;
 }
 

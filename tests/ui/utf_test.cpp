@@ -1,10 +1,13 @@
 // Conversion between the UTF-16 of native controls and the UTF-8 of field text.
 
-#include "tests/support/utf8_encode.hpp"
 #include "ui/utf.hpp"
 
+#include <cerrno>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,15 +15,55 @@ namespace {
 
 using namespace std::string_literals;
 
-// The UTF-16 of one code point, written out by hand for the test.
-void EncodeUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+// Code points encoded by the C library's iconv, not by the conversions under test: the expected
+// values of the random cases. The literal tables below hold the edges, written out by hand.
+class LibraryEncoder {
+public:
+    // `to` is an iconv name, "UTF-8" or "UTF-16LE".
+    explicit LibraryEncoder(const char* to) : cd_(iconv_open(to, "UTF-32LE")) {
+        if (cd_ == Failed()) {
+            throw std::runtime_error(std::string("iconv cannot convert to ") + to);
+        }
     }
-}
+    LibraryEncoder(const LibraryEncoder&) = delete;
+    LibraryEncoder& operator=(const LibraryEncoder&) = delete;
+    ~LibraryEncoder() { iconv_close(cd_); }
+
+    // The bytes of `text`; none of its code points may be a surrogate.
+    std::string Bytes(std::u32string_view text) const {
+        std::string in;
+        for (const char32_t cp : text) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                in += static_cast<char>(static_cast<unsigned char>(cp >> shift));
+            }
+        }
+        std::string out(in.size(), '\0'); // never more than four bytes a code point
+        char* from = in.data();
+        std::size_t fromLeft = in.size();
+        char* to = out.data();
+        std::size_t toLeft = out.size();
+        if (iconv(cd_, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+            throw std::runtime_error("iconv failed, errno " + std::to_string(errno));
+        }
+        out.resize(out.size() - toLeft);
+        return out;
+    }
+
+    // The UTF-16 of `text`, for an encoder made with "UTF-16LE".
+    std::u16string Units(std::u32string_view text) const {
+        const std::string bytes = Bytes(text);
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
+        }
+        return units;
+    }
+
+private:
+    static iconv_t Failed() { return reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)); }
+    iconv_t cd_;
+};
 
 std::string Hex(std::string_view bytes) {
     std::string out;
@@ -177,17 +220,18 @@ char32_t RandomCodePoint(std::mt19937& random) {
 }
 
 TEST(Utf, RandomValidTextConvertsBothWaysAndRoundTrips) {
+    const LibraryEncoder toUtf8("UTF-8");
+    const LibraryEncoder toUtf16("UTF-16LE");
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> size(0, 40);
     for (int round = 0; round < 5000; ++round) {
-        std::string utf8;
-        std::u16string utf16;
+        std::u32string codePoints;
         const int count = size(random);
         for (int i = 0; i < count; ++i) {
-            const char32_t cp = RandomCodePoint(random);
-            test_support::AppendUtf8(utf8, cp);
-            EncodeUtf16(utf16, cp);
+            codePoints += RandomCodePoint(random);
         }
+        const std::string utf8 = toUtf8.Bytes(codePoints);
+        const std::u16string utf16 = toUtf16.Units(codePoints);
         SCOPED_TRACE(Hex(utf8));
         const std::u16string converted16 = ui::Utf8ToUtf16(utf8);
         const std::string converted8 = ui::Utf16ToUtf8(utf16);
@@ -196,6 +240,43 @@ TEST(Utf, RandomValidTextConvertsBothWaysAndRoundTrips) {
         ASSERT_EQ(ui::Utf16ToUtf8(converted16), utf8);
         ASSERT_EQ(ui::Utf8ToUtf16(converted8), utf16);
     }
+}
+
+TEST(Utf, RandomTextWithLoneSurrogateHalvesGivesOneReplacementCharacterForEach) {
+    // Code points and lone halves at random. A high half is lone when no low half follows it, a
+    // low half when no high half comes before it; each then stands for U+FFFD.
+    const LibraryEncoder toUtf8("UTF-8");
+    const LibraryEncoder toUtf16("UTF-16LE");
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> size(1, 30);
+    std::uniform_int_distribution<int> kind(0, 2); // a code point, a lone high or a lone low half
+    std::uniform_int_distribution<int> half(0, 0x3FF);
+    std::size_t lone = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::u16string utf16;
+        std::u32string shown; // what the UTF-8 holds: the code points, U+FFFD for each lone half
+        bool afterHigh = false;
+        const int count = size(random);
+        for (int i = 0; i < count; ++i) {
+            int k = kind(random);
+            if (k == 2 && afterHigh) {
+                k = 0; // a low half here would complete the pair
+            }
+            if (k == 0) {
+                const char32_t cp = RandomCodePoint(random);
+                utf16 += toUtf16.Units(std::u32string(1, cp));
+                shown += cp;
+            } else {
+                utf16 += static_cast<char16_t>((k == 1 ? 0xD800 : 0xDC00) + half(random));
+                shown += U'\uFFFD';
+                ++lone;
+            }
+            afterHigh = k == 1;
+        }
+        SCOPED_TRACE(Hex(utf16));
+        ASSERT_EQ(Hex(ui::Utf16ToUtf8(utf16)), Hex(toUtf8.Bytes(shown)));
+    }
+    EXPECT_GT(lone, 10000u);
 }
 
 TEST(Utf, RandomBytesBecomeTextThatRoundTrips) {
