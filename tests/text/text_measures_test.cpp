@@ -1,3 +1,5 @@
+#include "tests/support/plain_scan.hpp"
+#include "tests/support/search_cases.hpp"
 #include "text/text_measures.hpp"
 
 #include <cstdint>
@@ -33,6 +35,19 @@ TEST(StringLength, CountsUtf8Bytes) {
     }
 }
 
+// The search rows of the case table that the main form and the end-to-end drivers are held to
+// too. Each row's value is written by hand; the plain scan is asked as well, so that a wrong row
+// shows as one.
+TEST(WordPosition, SearchRowsOfTheCaseTable) {
+    for (const test_support::SearchRow& row : test_support::SearchRows()) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(std::to_string(text::WordPosition(row.word, row.string)), row.expected);
+        const std::size_t offset = test_support::PlainScan(row.word, row.string);
+        EXPECT_EQ(offset == std::string_view::npos ? "0" : std::to_string(offset + 1), row.expected)
+            << "the plain scan disagrees with the table";
+    }
+}
+
 struct PositionCase {
     std::string_view name;
     std::string_view word;
@@ -40,35 +55,12 @@ struct PositionCase {
     std::int64_t position;
 };
 
-TEST(WordPosition, EdgeCases) {
+// Bytes that are no UTF-8 text, so no field of the window and no row of the case table holds
+// them: the search still takes them as bytes.
+TEST(WordPosition, BytesThatAreNoUtf8) {
     const PositionCase cases[] = {
-        {"empty word in empty text", ""sv, ""sv, 0},
-        {"empty word in text", ""sv, "banana"sv, 0},
-        {"empty word in one byte", ""sv, "a"sv, 0},
-        {"word in empty text", "a"sv, ""sv, 0},
-        {"longer word in empty text", "Wort"sv, ""sv, 0},
-        {"word longer than text", "bananas"sv, "banana"sv, 0},
-        {"word equal to text", "banana"sv, "banana"sv, 1},
-        {"one byte equal to text", "x"sv, "x"sv, 1},
-        {"two letters, overlapping occurrences", "an"sv, "banana"sv, 2},
-        {"three letters, overlapping occurrences", "ana"sv, "banana"sv, 2},
-        {"case matters: lower case word", "wort"sv, "Wortsuche"sv, 0},
-        {"case matters: exact case", "Wort"sv, "Wortsuche"sv, 1},
-        {"position counts bytes, not characters", "e"sv, "Straße"sv, 7},
-        {"space", " "sv, "a b"sv, 2},
-        {"second word", "im"sv, "Wortsuche im String"sv, 11},
-        {"word at the very end", "String"sv, "Wortsuche im String"sv, 14},
-        {"precomposed a-umlaut vs a + combining diaeresis", "\xC3\xA4"sv, "a\xCC\x88"sv, 0},
-        {"a + combining diaeresis vs precomposed a-umlaut", "a\xCC\x88"sv, "\xC3\xA4"sv, 0},
-        {"umlaut found as bytes", "\xC3\xA4"sv,
-         "M\xC3\xA4"
-         "dchen"sv,
-         2},
         {"continuation byte on its own", "\xA4"sv, "M\xC3\xA4"sv, 3},
-        {"NUL byte in word and text", "b\0c"sv, "ab\0cd"sv, 2},
-        {"NUL byte does not end the text", "d"sv, "a\0d"sv, 3},
         {"byte 0xFF", "\xFF\xFE"sv, "\xFE\xFF\xFF\xFE"sv, 3},
-        {"only near miss", "abd"sv, "abcabcab"sv, 0},
     };
     for (const PositionCase& c : cases) {
         EXPECT_EQ(text::WordPosition(c.word, c.text), c.position) << c.name;

@@ -1,12 +1,13 @@
 // The tool's window on the headless backend, driven the way a user drives it.
 
 #include "form/main_form.hpp"
+#include "tests/support/search_cases.hpp"
 #include "tests/ui/headless_app.hpp"
 #include "tests/ui/test_form.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <ostream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,40 +173,49 @@ TEST_F(MainForm, TextTypedIntoTheLengthFieldIsReplacedAtTheNextChange) {
 
 // The search
 
-struct SearchCase {
-    std::string_view word;
-    std::string_view text;
-    std::string_view position;
-    friend std::ostream& operator<<(std::ostream& out, const SearchCase& c) {
-        return out << '"' << c.word << "\" in \"" << c.text << '"';
+// The search rows of the case table that the text measures and the end-to-end drivers are held to
+// too: the string and the word typed, then the button clicked; the rows the end-to-end drivers
+// also run by keyboard are run here by Space and Enter on the focused button as well.
+TEST_F(MainForm, TheButtonWritesTheBytePositionOfEachRowOfTheCaseTable) {
+    struct Trigger {
+        std::string_view what;
+        std::function<void()> search;
+        bool byKeyboard;
+    };
+    const auto onTheButton = [this](NativeKey key) {
+        return [this, key] {
+            TabToButton();
+            screen_.Press(key);
+        };
+    };
+    const Trigger triggers[] = {
+        {"click", [this] { screen_.Click(kButton); }, false},
+        {"Space", onTheButton(NativeKey::Space), true},
+        {"Enter", onTheButton(NativeKey::Enter), true},
+    };
+    for (const test_support::SearchRow& row : test_support::SearchRows()) {
+        for (const Trigger& trigger : triggers) {
+            if (trigger.byKeyboard && !row.keyboard) {
+                continue;
+            }
+            SCOPED_TRACE(row.label + " by " + std::string(trigger.what));
+            // An empty result field, so that a search that writes nothing does not pass.
+            for (ui::TEdit* edit :
+                 {Form1->EdtStringEingabe, Form1->EdtWortSuche, Form1->EdtErgebnis}) {
+                edit->SetText("");
+            }
+            TypeInto(kString, row.string);
+            TypeInto(kWord, row.word);
+            ASSERT_EQ(Text(kString), row.string);
+            ASSERT_EQ(Text(kWord), row.word);
+
+            trigger.search();
+            EXPECT_EQ(Text(kResult), row.expected);
+            EXPECT_EQ(Text(kString), row.string);
+            EXPECT_EQ(Text(kWord), row.word);
+        }
     }
-};
-
-class MainFormSearch : public MainForm, public ::testing::WithParamInterface<SearchCase> {};
-
-TEST_P(MainFormSearch, ClickOnTheButtonWritesTheBytePosition) {
-    const SearchCase& c = GetParam();
-    TypeInto(kString, c.text);
-    TypeInto(kWord, c.word);
-    ASSERT_EQ(Text(kString), c.text);
-    ASSERT_EQ(Text(kWord), c.word);
-
-    screen_.Click(kButton);
-    EXPECT_EQ(Text(kResult), c.position);
-    EXPECT_EQ(Text(kString), c.text);
-    EXPECT_EQ(Text(kWord), c.word);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MainFormSearch,
-    ::testing::Values(SearchCase{"im", "Wortsuche im String", "11"},
-                      SearchCase{"", "Wortsuche im String", "0"}, SearchCase{"x", "", "0"},
-                      SearchCase{"", "", "0"}, SearchCase{"an", "banana", "2"},
-                      SearchCase{"ana", "banana", "2"}, SearchCase{"wort", "Wortsuche", "0"},
-                      SearchCase{"Wort", "Wortsuche", "1"}, SearchCase{"e", "Straße", "7"},
-                      SearchCase{" ", "a b", "2"},
-                      SearchCase{"String", "Wortsuche im String", "14"},
-                      SearchCase{"Wortsuche im String!", "Wortsuche im String", "0"}));
 
 TEST_F(MainForm, TheResultStandsUntilTheNextClick) {
     TypeInto(kString, "banana");
