@@ -1,6 +1,8 @@
 // Baseline for the figures: a plain Win32 window with the same caption, placement,
 // client size and native controls as the tool, and nothing else but the per-keystroke
-// work of the length field (UTF-16 text to its UTF-8 byte count).
+// work of the length field (UTF-16 text to its UTF-8 byte count). It carries the tool's
+// own manifest (bare_window.rc), so its edits and button are the same version 6 common
+// controls.
 #include "unique_handle.hpp"
 
 #include <array>

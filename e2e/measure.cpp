@@ -23,6 +23,7 @@ constexpr int kKeystrokesPerRun = 5;
 struct Sample {
     bool ok = false;
     std::string error;
+    std::string common_controls; // the comctl32 the process loaded, or none
     double startup_ms = 0;
     std::vector<double> keystroke_ms;
     double peak_working_set_kib = 0;
@@ -47,6 +48,30 @@ bool shown_with_focus_in_string_field(DWORD pid) {
         return r.left == s.left && r.top == s.top;
     }
     return false;
+}
+
+// Which common controls the program's process has loaded: the file of its comctl32, whose
+// path names the version (a manifest that asks for version 6 gets the side-by-side one),
+// or none, when its edits and buttons are user32's own older ones. For the report, so that
+// the figures say which controls they compare.
+std::string common_controls_of(const App& app) {
+    std::vector<HMODULE> modules(1024);
+    DWORD needed = 0;
+    if (!EnumProcessModules(app.process(), modules.data(),
+                            static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
+        return "<modules not readable>";
+    }
+    modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
+    for (HMODULE m : modules) {
+        wchar_t base[MAX_PATH] = {};
+        wchar_t file[MAX_PATH] = {};
+        if (GetModuleBaseNameW(app.process(), m, base, MAX_PATH) > 0 &&
+            _wcsicmp(base, L"comctl32.dll") == 0 &&
+            GetModuleFileNameExW(app.process(), m, file, MAX_PATH) > 0) {
+            return to_utf8(file);
+        }
+    }
+    return "none loaded: user32's own edit and button";
 }
 
 // Polls without sleeping until `f` holds or `timeout_ms` passed.
@@ -87,6 +112,7 @@ Sample measure_once(const std::wstring& exe, const std::wstring& big) {
         return s;
     }
 
+    s.common_controls = common_controls_of(app);
     HWND length_field = app.ctl(Ctl::EdtStringZeichenZahl);
     if (!set_clipboard_text(big)) {
         s.error = "clipboard";
@@ -165,6 +191,9 @@ int run_measurement(const std::wstring& program, const std::wstring& baseline, i
         const Sample warm = measure_once(*programs[which], big);
         if (!warm.ok) {
             outln(std::string("  warm-up of ") + names[which] + " failed: " + warm.error);
+        }
+        if (!warm.common_controls.empty()) {
+            outln("  " + pad_right(names[which], 9) + " common controls: " + warm.common_controls);
         }
     }
 
