@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # the package lists are for the scripts that source this file
 # Sourced: wortsuche_install PACKAGE... installs the Debian packages that are missing, and
 # nothing when all are there.
 wortsuche_install() {
@@ -38,4 +40,4 @@ WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PAC
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
     dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox
     "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db unzip
-    diffoscope-minimal)
+    diffoscope-minimal clang-format shellcheck)

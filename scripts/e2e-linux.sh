@@ -11,7 +11,7 @@
 # accessibility bus, so that the driver reads the widgets through AT-SPI. The screenshot of
 # the window with a finished search is BUILD/screenshot-linux.png; the programs' own output
 # goes to BUILD/e2e-linux-app.log.
-set -u
+set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
     echo "usage: $0 BUILD_DIR [driver options...]" >&2
@@ -60,6 +60,7 @@ fi
 in_session() {
     local limit="$1"
     shift
+    # shellcheck disable=SC2016 # the inner script expands its own variables
     timeout "$limit" dbus-run-session -- bash -c '
         /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
         launcher=$!
@@ -79,6 +80,7 @@ in_session() {
 
 runtime="$(mktemp -d)"
 log="$(mktemp)"
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
     wortsuche_xvfb_stop
     rm -rf "$runtime" "$log"
@@ -90,27 +92,31 @@ export XDG_RUNTIME_DIR="$runtime"
 # 1. Placement on a screen smaller than the window's place: the window lies partly off
 #    screen and must still be where it belongs.
 wortsuche_xvfb_start 800x600 || exit 2
-trap cleanup EXIT
 echo "e2e-linux: placement on an 800x600 screen (display $DISPLAY)" >&2
+set +e
 in_session 120 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" \
     --filter placement/ | sed 's/^/[800x600] /' | tee -a "$log"
 small_rc=${PIPESTATUS[0]}
+set -e
 wortsuche_xvfb_stop
 
 wortsuche_xvfb_start 1920x1080 || exit 2
-trap cleanup EXIT
 
 # 2. Placement under a window manager: the frame's corner is where the window belongs.
 if command -v openbox >/dev/null 2>&1; then
     echo "e2e-linux: placement under a window manager (display $DISPLAY)" >&2
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
+    set +e
     in_session 120 "$python" "$driver" --app "$app" --log "$applog" --window-manager \
         --filter placement/window | sed 's/^/[openbox] /' | tee -a "$log"
     wm_rc=${PIPESTATUS[0]}
-    kill "$wm" 2>/dev/null
-    wait "$wm" 2>/dev/null
-    [ "$small_rc" -eq 0 ] && small_rc=$wm_rc
+    set -e
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+    if [ "$small_rc" -eq 0 ]; then
+        small_rc=$wm_rc
+    fi
 else
     echo "e2e-linux: openbox is missing: no placement run under a window manager" >&2
     small_rc=2
@@ -127,11 +133,15 @@ else
 fi
 
 # 4. The suite.
+set +e
 in_session 900 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" "$@" |
     tee -a "$log"
 rc=${PIPESTATUS[0]}
+set -e
 
-[ "$small_rc" -ne 0 ] && [ "$rc" -eq 0 ] && rc=$small_rc
+if [ "$small_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
+    rc=$small_rc
+fi
 # Both runs together, as the closing line.
 awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
      END { printf "total: %d passed, %d failed\n", p, f }' "$log"

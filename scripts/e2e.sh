@@ -8,7 +8,7 @@
 # driver options are passed on, e.g. --filter search/ or --list.
 # The screenshot is written to BUILD/screenshot.png; Wine's own messages go to
 # BUILD/e2e-wine.log. One run at a time per Wine prefix (WORTSUCHE_WINEPREFIX).
-set -u
+set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
     echo "usage: $0 BUILD_WIN64_DIR [--measure [--runs N] | driver options...]" >&2
@@ -34,17 +34,20 @@ done
 # A Windows path for Wine: drive Z: is the Unix root.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+log="$(mktemp)"
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
+    rm -f "$log"
     wortsuche_wine_stop
     wortsuche_xvfb_stop
 }
+trap cleanup EXIT
 
 # A fresh wineserver (and with it Wine's desktop process) on a fresh X display.
 start_session() {
     wortsuche_wine_stop
     wortsuche_xvfb_stop
     wortsuche_xvfb_start "$1" || exit 2
-    trap cleanup EXIT
     wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e: Wine prefix failed" >&2; exit 2; }
     echo "e2e: display $DISPLAY ($1), prefix $WINEPREFIX" >&2
 }
@@ -55,13 +58,13 @@ wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e: Wine prefix failed" >&2;
 if [ "${1:-}" = "--measure" ]; then
     shift
     start_session 1920x1080
+    set +e
     timeout 1800 wine "$driver" --measure "$(winpath "$app")" "$(winpath "$bare")" "$@" \
         2>>"$winelog"
-    exit $?
+    rc=$?
+    set -e
+    exit "$rc"
 fi
-
-log="$(mktemp)"
-trap 'rm -f "$log"; cleanup' EXIT
 
 # 1. Placement on a screen smaller than the window's place: the window lies partly
 #    off screen and must still be where it belongs.
@@ -69,16 +72,16 @@ case " $* " in
 *" --list "*) ;;
 *)
     start_session 800x600
-    trap 'rm -f "$log"; cleanup' EXIT
     echo "e2e: placement on an 800x600 screen" >&2
+    set +e
     timeout 120 wine "$driver" "$(winpath "$app")" --filter placement/ --watchdog 100 \
         2>>"$winelog" | sed 's/^/[800x600] /' | tee -a "$log"
     small_rc=${PIPESTATUS[0]}
+    set -e
     ;;
 esac
 
 start_session 1920x1080
-trap 'rm -f "$log"; cleanup' EXIT
 
 # 2. The screenshot: the driver holds the window with a finished search until released.
 case " $* " in
@@ -95,27 +98,31 @@ case " $* " in
         kill -0 "$hold" 2>/dev/null || break
         sleep 0.05
     done
-    if [ -f "$ready" ]; then
-        timeout 30 /usr/bin/import -window root "$build/screenshot.png" &&
-            echo "e2e: screenshot $build/screenshot.png" >&2
+    if [ -f "$ready" ] && timeout 30 /usr/bin/import -window root "$build/screenshot.png"; then
+        echo "e2e: screenshot $build/screenshot.png" >&2
     else
         echo "e2e: no screenshot: the window did not get ready" >&2
     fi
     touch "$release"
-    wait "$hold"
-    echo "e2e: screenshot run ended with $?" >&2
+    hold_rc=0
+    wait "$hold" || hold_rc=$?
+    echo "e2e: screenshot run ended with $hold_rc" >&2
     rm -f "$ready" "$release"
     ;;
 esac
 
 # 3. The suite.
+set +e
 timeout 1800 wine "$driver" "$(winpath "$app")" "$@" 2>>"$winelog" | tee -a "$log"
 rc=${PIPESTATUS[0]}
+set -e
 
 case " $* " in
 *" --list "*) exit "$rc" ;;
 esac
-[ "${small_rc:-0}" -ne 0 ] && [ "$rc" -eq 0 ] && rc=$small_rc
+if [ "${small_rc:-0}" -ne 0 ] && [ "$rc" -eq 0 ]; then
+    rc=$small_rc
+fi
 # Both runs together, as the closing line.
 awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
      END { printf "total: %d passed, %d failed\n", p, f }' "$log"

@@ -10,13 +10,15 @@
 # fresh persistent wineserver of the prefix (WORTSUCHE_WINEPREFIX); one run at a time per
 # prefix. What the Wine set-up says goes to LINUX_BUILD_DIR/figures-wine.log. The exit code is 0 when
 # every run completed, whatever the figures say.
-set -u
+set -euo pipefail
 
 usage() {
     echo "usage: $0 LINUX_BUILD_DIR WIN64_BUILD_DIR [--runs N] [--keys K] [--verbose]" >&2
     exit 2
 }
-[ $# -ge 2 ] && [ -d "$1" ] && [ -d "$2" ] || usage
+if [ $# -lt 2 ] || [ ! -d "$1" ] || [ ! -d "$2" ]; then
+    usage
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 linux="$(cd "$1" && pwd)"
 win64="$(cd "$2" && pwd)"
@@ -41,13 +43,13 @@ cleanup() {
     wortsuche_wine_stop
     wortsuche_xvfb_stop
 }
+trap cleanup EXIT
 
 : >"$winelog"
 # A fresh wineserver (and with it Wine's desktop process) on a fresh X display.
 wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "figures-linux: Wine prefix failed" >&2; exit 2; }
 wortsuche_wine_stop
 wortsuche_xvfb_start 1920x1080 || exit 2
-trap cleanup EXIT
 wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "figures-linux: Wine prefix failed" >&2; exit 2; }
 echo "figures-linux: display $DISPLAY, prefix $WINEPREFIX" >&2
 

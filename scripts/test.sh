@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset and runs every test: unit and process tests
+# Installs what is missing, checks the code's format and the shell scripts, builds every
+# preset and runs every test: unit and process tests
 # on Linux, the same under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzzers,
 # the Windows program's resource checks and end-to-end suite under Xvfb and Wine, the
 # native Linux program's end-to-end suite on its real window under Xvfb, and the release
@@ -8,6 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 wortsuche_install "${WORTSUCHE_TEST_PACKAGES[@]}"
+
+echo "== Format and shell script checks"
+bash scripts/lint.sh
 
 echo "== Release files: both programs in fresh build trees, dist/"
 bash scripts/release.sh

@@ -1,13 +1,14 @@
+# shellcheck shell=bash
 # Sourced helper for running the Windows build under Wine and Xvfb.
 #
 #   . scripts/wine-env.sh
 #   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
-#   wortsuche_xvfb_start 1920x1080 # own Xvfb on a free display, DISPLAY exported, stopped on exit
+#   wortsuche_xvfb_start 1920x1080 # own Xvfb on a free display, DISPLAY exported
+#   wortsuche_xvfb_stop            # stops it
 #   wortsuche_wine_stop             # ends the wineserver of the prefix (and Wine's desktop process)
 #
-# wortsuche_xvfb_start installs an EXIT trap that stops the Xvfb (replacing an earlier EXIT
-# trap); a caller that needs more on exit sets its own trap afterwards and calls
-# wortsuche_xvfb_stop from it. Start the wineserver after the Xvfb: Wine's desktop process
+# The caller owns the shell's one EXIT trap and calls wortsuche_xvfb_stop (and
+# wortsuche_wine_stop) from it. Start the wineserver after the Xvfb: Wine's desktop process
 # stays on the display it was started with.
 #
 # Every Wine and X command here runs under `timeout`, so a hung Wine never blocks a caller.
@@ -26,16 +27,16 @@ wortsuche_wine_prefix() {
         echo "wine-env: creating prefix $WINEPREFIX" >&2
         mkdir -p "$WINEPREFIX"
         # No display is needed (nor wanted) for the first boot.
-        DISPLAY= timeout 300 wineboot -i >/dev/null 2>&1 || {
+        DISPLAY='' timeout 300 wineboot -i >/dev/null 2>&1 || {
             echo "wine-env: wineboot failed" >&2
             return 1
         }
         timeout 120 wineserver -w
         # Without a window manager Wine would wait for every closing top-level window
         # to be withdrawn; a crash must not start the debugger and hang.
-        DISPLAY= timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
+        DISPLAY='' timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
             /d N /f >/dev/null 2>&1 || return 1
-        DISPLAY= timeout 120 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+        DISPLAY='' timeout 120 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
             /t REG_DWORD /d 0 /f >/dev/null 2>&1 || return 1
         timeout 120 wineserver -w
         touch "$WINEPREFIX/.wortsuche-ready"
@@ -49,8 +50,8 @@ wortsuche_wine_stop() {
     timeout 20 wineserver -k >/dev/null 2>&1 || true
 }
 
-# Starts an Xvfb of our own on the first free display number from 90 on, exports
-# DISPLAY and installs a trap that stops it when the calling shell exits.
+# Starts an Xvfb of our own on the first free display number from 90 on and exports
+# DISPLAY; the caller stops it with wortsuche_xvfb_stop.
 # Argument: screen size WxH (default 1920x1080).
 wortsuche_xvfb_start() {
     local size="${1:-1920x1080}"
@@ -62,14 +63,13 @@ wortsuche_xvfb_start() {
         Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
         WORTSUCHE_XVFB_PID=$!
         # Wait until the server answers (bounded).
-        local i
-        for i in $(seq 1 100); do
+        local _
+        for _ in $(seq 1 100); do
             if ! kill -0 "$WORTSUCHE_XVFB_PID" 2>/dev/null; then
                 break
             fi
             if [ -e "/tmp/.X11-unix/X${n}" ]; then
                 export DISPLAY=":$n"
-                trap wortsuche_xvfb_stop EXIT
                 return 0
             fi
             sleep 0.05

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The code's habits, checked: every C++ file of the repository formatted as .clang-format
+# says, and every shell script clean under shellcheck. Exit status 1 on a violation.
+#
+#   bash scripts/lint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+# Tracked files that are there (a file deleted but not yet committed is not checked).
+mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | while read -r f; do
+    [ -f "$f" ] && echo "$f"
+done)
+if clang-format --dry-run -Werror "${sources[@]}"; then
+    echo "lint: ${#sources[@]} C++ files formatted"
+else
+    echo "lint: C++ files differ from clang-format (run clang-format -i on them)" >&2
+    status=1
+fi
+
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run | while read -r f; do
+    [ -f "$f" ] && echo "$f"
+done)
+if shellcheck -x -P SCRIPTDIR "${scripts[@]}"; then
+    echo "lint: ${#scripts[@]} shell scripts pass shellcheck"
+else
+    echo "lint: shellcheck found problems" >&2
+    status=1
+fi
+exit "$status"
