@@ -41,6 +41,15 @@ wortsuche_wine_prefix() {
         timeout 120 wineserver -w
         touch "$WINEPREFIX/.wortsuche-ready"
     fi
+    # Wine draws the caption buttons with the Marlett font, but Debian's Wine does not put
+    # the fonts of fonts-wine into a new prefix, and it looks for Marlett in the prefix's
+    # Fonts folder only: without it the buttons show the letters "0 1 r". Only Marlett is
+    # added, so that the text of the controls keeps the fonts the tests measure.
+    local marlett=/usr/share/wine/fonts/marlett.ttf
+    if [ -f "$marlett" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+    fi
     # A persistent server; harmless if one already runs for this prefix.
     timeout 10 wineserver -p >/dev/null 2>&1 || true
 }
