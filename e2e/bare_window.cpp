@@ -3,7 +3,7 @@
 // work of the length field (UTF-16 text to its UTF-8 byte count). It carries the tool's
 // own manifest (bare_window.rc), so its edits and button are the same version 6 common
 // controls.
-#include "unique_handle.hpp"
+#include "ui/win32/handles.hpp"
 
 #include <array>
 #include <string>
@@ -151,7 +151,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    e2e::UniqueGdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
+    ui::win32::UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "layout.hpp"
-#include "unique_handle.hpp"
+#include "ui/win32/handles.hpp"
 
 #include <array>
 #include <initializer_list>
@@ -16,6 +16,10 @@
 #include <windows.h>
 
 namespace e2e {
+
+// The handles the driver owns, in the backend's idiom.
+using ui::win32::UniqueGlobal;
+using ui::win32::UniqueKernelHandle;
 
 // --- reading another process's windows --------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "ui/exceptions.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
+#include "ui/win32/handles.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -37,21 +38,6 @@ std::string Narrow(std::wstring_view wide) {
 HINSTANCE Instance() {
     return GetModuleHandleW(nullptr);
 }
-
-struct WindowDeleter {
-    void operator()(HWND window) const noexcept { DestroyWindow(window); }
-};
-using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
-
-struct FontDeleter {
-    void operator()(HFONT font) const noexcept { DeleteObject(font); }
-};
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-struct HookDeleter {
-    void operator()(HHOOK hook) const noexcept { UnhookWindowsHookEx(hook); }
-};
-using UniqueHook = std::unique_ptr<std::remove_pointer_t<HHOOK>, HookDeleter>;
 
 struct ScreenDc {
     HDC dc = GetDC(nullptr);
