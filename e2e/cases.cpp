@@ -89,6 +89,7 @@ void register_cases() {
     key_cases(scenarios);
     window_cases(scenarios);
     noform_cases(scenarios);
+    soak_cases(scenarios);
     scenarios.finish();
 }
 

@@ -56,5 +56,6 @@ void focus_cases(Scenarios& scenarios);   // focus/
 void key_cases(Scenarios& scenarios);     // keys/
 void window_cases(Scenarios& scenarios);  // window/, close/
 void noform_cases(Scenarios& scenarios);  // noform/
+void soak_cases(Scenarios& scenarios);    // soak/
 
 } // namespace e2e

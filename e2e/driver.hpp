@@ -5,7 +5,9 @@
 #include "win.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +17,9 @@ namespace e2e {
 struct Config {
     std::wstring exe;        // the program under test
     std::wstring noform_exe; // its build without the form description
+    // The seed of the soak's random actions (--seed N or WORTSUCHE_E2E_SEED); none: a new
+    // one for each run, printed.
+    std::optional<std::uint64_t> seed;
 };
 
 Config& config();

@@ -1,6 +1,7 @@
 // wortsuche_e2e: drives the real program on its real window.
 //
 //   wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] [--filter TEXT]... [--watchdog SEC]
+//                     [--seed N]
 //   wortsuche_e2e.exe <wortsuche.exe> --list
 //   wortsuche_e2e.exe --measure <wortsuche.exe> <bare_window.exe> [--runs N]
 //   wortsuche_e2e.exe --screenshot-hold <wortsuche.exe> <ready-file> <release-file>
@@ -11,11 +12,14 @@
 #include "table.hpp"
 #include "utf.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <io.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,23 @@ void start_watchdog() {
 std::wstring directory_of(const std::wstring& path) {
     const auto slash = path.find_last_of(L"/\\");
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+// A seed as decimal digits (all of them, within 64 bits).
+std::optional<std::uint64_t> parse_seed(const std::wstring& text) {
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    for (wchar_t c : text) {
+        const auto digit = static_cast<std::uint64_t>(c - L'0');
+        if (v > (UINT64_MAX - digit) / 10) {
+            return std::nullopt;
+        }
+        v = v * 10 + digit;
+    }
+    return v;
 }
 
 bool file_exists(const std::wstring& path) {
@@ -111,7 +132,8 @@ int screenshot_hold(const std::wstring& exe, const std::wstring& ready,
 
 int usage() {
     outln("usage: wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] [--filter TEXT]... "
-          "[--watchdog SEC] [--list]");
+          "[--watchdog SEC] [--seed N] [--list]");
+    outln("       (the soak's seed may also come from WORTSUCHE_E2E_SEED)");
     outln("       wortsuche_e2e.exe --measure <wortsuche.exe> <bare_window.exe> [--runs N]");
     outln("       wortsuche_e2e.exe --screenshot-hold <wortsuche.exe> <ready-file> "
           "<release-file>");
@@ -164,10 +186,27 @@ int wmain(int argc, wchar_t** argv) {
             filters.push_back(to_utf8(args[++i]));
         } else if (args[i] == L"--watchdog" && i + 1 < args.size()) {
             g_watchdog_ms = static_cast<DWORD>(std::max(1, _wtoi(args[++i].c_str()))) * 1000;
+        } else if (args[i] == L"--seed" && i + 1 < args.size()) {
+            cfg.seed = parse_seed(args[++i]);
+            if (!cfg.seed) {
+                outln("--seed wants a decimal number, not " + to_utf8(args[i]));
+                return usage();
+            }
         } else if (args[i] == L"--list") {
             list = true;
         } else {
             return usage();
+        }
+    }
+    if (!cfg.seed) {
+        wchar_t value[64] = {};
+        const DWORD n = GetEnvironmentVariableW(L"WORTSUCHE_E2E_SEED", value, 64);
+        if (n > 0 && n < 64) {
+            cfg.seed = parse_seed(value);
+            if (!cfg.seed) {
+                outln("WORTSUCHE_E2E_SEED wants a decimal number, not " + to_utf8(value));
+                return usage();
+            }
         }
     }
     register_cases();
