@@ -4,6 +4,7 @@
     tests/windows/check_resources.py PATH/TO/wortsuche.exe [--no-form] [--version X.Y.Z]
                                [--product-version FULL]
     tests/windows/check_resources.py --ico PATH/TO/wortsuche.ico
+    tests/windows/check_resources.py --manifest-only PATH/TO/other.exe
 
 Reads the PE file with its own parser (standard library only) and checks:
   - at most 512 KiB, machine x86-64, subsystem Windows GUI;
@@ -18,7 +19,9 @@ Reads the PE file with its own parser (standard library only) and checks:
     (X.Y.Z is the project's version, 1.0.0 unless --version says otherwise;
     --product-version asks for exactly that ProductVersion);
   - imports (normal and delay-load) only from DLLs present on every Windows.
-With --ico, only the icon checks run, on a .ico file.
+With --ico, only the icon checks run, on a .ico file; with --manifest-only, only the
+manifest checks, on another program that must carry the same manifest (the baseline
+window of the figures).
 
 Prints one line per fact; exit status 0 only if every check passes, 1 if a
 check fails, 2 on a usage error.
@@ -882,6 +885,9 @@ def main(argv):
     if "--ico" in arguments:
         arguments.remove("--ico")
         ico = True
+    manifest_only = "--manifest-only" in arguments
+    if manifest_only:
+        arguments.remove("--manifest-only")
     if "--version" in arguments:
         at = arguments.index("--version")
         match = re.fullmatch(r"(\d+)\.(\d+)\.(\d+)", "".join(arguments[at + 1:at + 2]))
@@ -913,6 +919,11 @@ def main(argv):
     report = Report()
     if ico:
         check_ico_file(report, data)
+    elif manifest_only:
+        try:
+            check_manifest(report, read_resources(PeFile(data)))
+        except (FormatError, UnicodeDecodeError) as error:
+            report.fail(f"not a readable PE file with resources: {error}")
     else:
         check_exe(report, data, want_form)
     if report.failures:
