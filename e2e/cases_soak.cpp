@@ -636,7 +636,18 @@ void soak_cases(Scenarios& scenarios) {
                          std::to_string(kPasteWaitMs) + " ms, actual " + describe(last));
                 throw CaseAbort{};
             }
-            CHECK(text(app, Ctl::EdtStringEingabe) == big);
+            // The edit may still be busy with so much text once the count is shown, and
+            // not answer within the usual time.
+            std::optional<std::wstring> pasted;
+            poll_until(
+                [&] {
+                    pasted = window_text(app.ctl(Ctl::EdtStringEingabe));
+                    return pasted.has_value();
+                },
+                kPasteWaitMs);
+            REQUIRE(pasted.has_value());
+            CHECK_EQ(pasted->size(), big.size());
+            CHECK(*pasted == big);
             const double closing = now_ms();
             const auto code = app.close(60000);
             outln("    close: exit after " +
