@@ -10,17 +10,7 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-check() { # DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok:   $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/checks.sh"
 
 check "the file is named wortsuche_${version}_amd64.deb" \
     test "$(basename "$deb")" = "wortsuche_${version}_amd64.deb"
@@ -64,8 +54,4 @@ check "the copyright file is machine-readable (DEP-5)" \
     "$share/doc/wortsuche/copyright"
 check "the third-party notices are in the package" test -s "$share/doc/wortsuche/THIRD_PARTY_NOTICES.gz"
 
-if [ "$failures" -ne 0 ]; then
-    echo "check_deb: $failures check(s) failed"
-    exit 1
-fi
-echo "check_deb: all checks passed"
+checks_done check_deb

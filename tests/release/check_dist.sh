@@ -13,17 +13,7 @@ project_version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-check() { # DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok:   $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/checks.sh"
 
 zip=$(find "$dist" -maxdepth 1 -name 'wortsuche-*-win64.zip' -printf '%f\n')
 if [ "$(wc -w <<<"$zip")" -ne 1 ]; then
@@ -68,8 +58,4 @@ check "README.txt names the Windows versions of the manifest" grep -qF \
 bash "$root/tests/release/check_deb.sh" "$dist/wortsuche_${version}_amd64.deb" "$version" ||
     failures=$((failures + 1))
 
-if [ "$failures" -ne 0 ]; then
-    echo "check_dist: $failures check(s) failed"
-    exit 1
-fi
-echo "check_dist: all checks passed"
+checks_done check_dist

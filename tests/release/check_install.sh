@@ -43,17 +43,7 @@ apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log"
     exit 1
 }
-failures=0
-check() { # DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok:   $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/checks.sh"
 desktop=/usr/share/applications/de.wortsuche.wortsuche.desktop
 check "/usr/bin/wortsuche is installed and executable" test -x /usr/bin/wortsuche
 check "the menu entry is named \"$title\"" grep -qxF "Name=$title" "$desktop"
@@ -82,7 +72,5 @@ check "the purge removed /usr/bin/wortsuche" test ! -e /usr/bin/wortsuche
 check "the machine's packages are as before" cmp -s "$work/before" "$work/after"
 if [ "$failures" -ne 0 ]; then
     diff "$work/before" "$work/after" || true
-    echo "check_install: $failures check(s) failed"
-    exit 1
 fi
-echo "check_install: all checks passed"
+checks_done check_install
