@@ -12,6 +12,7 @@
 #include "cases.hpp"
 #include "check.hpp"
 #include "driver.hpp"
+#include "utf.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,46 +28,8 @@ namespace e2e {
 
 namespace {
 
-// --- UTF-8 by the encoding's rule -----------------------------------------------------
-
-// The code points of UTF-16 text; a lone surrogate half is U+FFFD.
-template <class F> void each_code_point(std::wstring_view s, F&& f) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto u = static_cast<std::uint32_t>(s[i]);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size()) {
-            const auto v = static_cast<std::uint32_t>(s[i + 1]);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                f(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        f(u >= 0xD800 && u <= 0xDFFF ? 0xFFFDu : u);
-    }
-}
-
-size_t utf8_bytes(std::uint32_t cp) {
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-}
-
-size_t utf8_size(std::wstring_view s) {
-    size_t n = 0;
-    each_code_point(s, [&](std::uint32_t cp) { n += utf8_bytes(cp); });
-    return n;
-}
-
-std::string utf8(std::wstring_view s) {
-    std::string out;
-    each_code_point(s, [&](std::uint32_t cp) {
-        const size_t n = utf8_bytes(cp);
-        static constexpr std::array<unsigned, 5> kLead{0, 0x00, 0xC0, 0xE0, 0xF0};
-        out += static_cast<char>(kLead[n] | (cp >> (6 * (n - 1))));
-        for (size_t k = n - 1; k-- > 0;) {
-            out += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
-        }
-    });
-    return out;
-}
+// --- UTF-8 of what the window shows, by the driver's oracles (e2e/utf.hpp): lengths by the
+// encoding's rule, text by Windows' own converter -----------------------------------------
 
 // The 1-based byte position of the first `word` in the UTF-8 of `text`; 0 when the word is
 // empty or not there.
@@ -74,7 +37,7 @@ size_t byte_position(std::wstring_view text, std::wstring_view word) {
     if (word.empty()) {
         return 0;
     }
-    const size_t at = utf8(text).find(utf8(word));
+    const size_t at = to_utf8(text).find(to_utf8(word));
     return at == std::string::npos ? 0 : at + 1;
 }
 
@@ -87,7 +50,7 @@ std::string shown(std::wstring_view s) {
         const bool high = u >= 0xD800 && u <= 0xDBFF;
         const bool low = u >= 0xDC00 && u <= 0xDFFF;
         if (high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            out += utf8(s.substr(i, 2));
+            out += to_utf8(s.substr(i, 2));
             ++i;
         } else if (high || low || u < 0x20 || u == 0x7F) {
             char buf[16];
@@ -97,7 +60,7 @@ std::string shown(std::wstring_view s) {
             if (u == '"' || u == '\\') {
                 out += '\\';
             }
-            out += utf8(s.substr(i, 1));
+            out += to_utf8(s.substr(i, 1));
         }
     }
     return out + "\"";
@@ -518,7 +481,7 @@ void soak(App& app, std::uint64_t seed) {
             length_stale = true;
         }
         if (!length_stale) {
-            const std::wstring want = decimal(utf8_size(now.string));
+            const std::wstring want = decimal(utf8_length(now.string));
             if (now.length != want) {
                 give_up(step, "the length field shows " + shown(now.length) + " for " +
                                   shown(now.string) + ", whose UTF-8 length is " + shown(want));
