@@ -19,10 +19,10 @@ wortsuche_install() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building the native Linux program and running it needs (the X11 platform plugin of
-# Qt is a package of its own).
-WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev
-    qt6-qpa-plugins libxcb1-dev x11-utils)
+# What building the native Linux program and running it needs. Qt's X11 platform plugin is
+# part of libqt6gui6 (which qt6-base-dev brings); its Wayland one is qt6-wayland.
+WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev qt6-wayland
+    libxcb1-dev x11-utils)
 
 # What building the Windows program and running it under Wine needs.
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
