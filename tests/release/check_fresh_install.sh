@@ -367,22 +367,28 @@ else
     "${as_user[@]}" WAYLAND_DISPLAY=wayland-0 WAYLAND_DEBUG=client /usr/bin/wortsuche \
         >"$work/wayland-app.log" 2>&1 &
     app_pid=$!
-    found=no
+    # find waits a short while for the window each time (exit code 1: not there yet), so
+    # that a program that ended without one is seen at once.
+    find_status=1
     deadline=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$app_pid" 2>/dev/null; do
-        if timeout -k 5 30 /usr/bin/python3 "$weston_window" find --title "$title" \
-            >"$work/wayland-find.log" 2>&1; then
-            found=yes
-            break
-        fi
-        sleep 0.5
+    while [ "$find_status" -eq 1 ] && [ "$SECONDS" -lt "$deadline" ] &&
+        kill -0 "$app_pid" 2>/dev/null; do
+        find_status=0
+        timeout -k 5 30 /usr/bin/python3 "$weston_window" find --title "$title" \
+            --pid "$app_pid" --timeout 2 >"$work/wayland-find.log" 2>&1 || find_status=$?
     done
-    show "$work/wayland-find.log" 10
+    found=no
+    if [ "$find_status" -eq 0 ]; then
+        found=yes
+        echo "    found: client area x y w h = $(cat "$work/wayland-find.log") in weston's output"
+    else
+        show "$work/wayland-find.log" 10
+    fi
     check "Wayland: the window \"$title\" was found in weston" test "$found" = yes
     if [ "$found" = yes ]; then
         close_status=0
         timeout -k 5 30 /usr/bin/python3 "$weston_window" close --title "$title" \
-            >"$work/wayland-close.log" 2>&1 || close_status=$?
+            --pid "$app_pid" >"$work/wayland-close.log" 2>&1 || close_status=$?
         show "$work/wayland-close.log" 10
         check "Wayland: the close button was clicked (exit code $close_status)" \
             test "$close_status" -eq 0
