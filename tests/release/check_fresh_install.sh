@@ -91,6 +91,17 @@ if ! flock -w 1200 9; then
     echo "check_fresh_install: another run holds $cache/lock" >&2
     exit 1
 fi
+# A run that was killed leaves its folder behind (its mounts went with its namespace).
+for stale in "$cache"/run.*; do
+    [ -d "$stale" ] || continue
+    if awk -v w="$stale" '$5 == w || index($5, w "/") == 1 { found = 1 } END { exit !found }' \
+        /proc/self/mountinfo; then
+        echo "check_fresh_install: $stale is still mounted on; left alone" >&2
+    else
+        echo "    removing the folder of an earlier run that did not end: $(basename "$stale")"
+        rm -rf --one-file-system "$stale"
+    fi
+done
 work=$(mktemp -d "$cache/run.XXXXXX")
 root=$work/root
 case $work in
