@@ -449,6 +449,22 @@ check "no display: no abort (not 134, no signal)" test "$nodisplay_status" -lt 1
 check "no display: no process is left in the root" no_process_left
 phase_done "no display"
 
+# --- 5b. Qt's Wayland plugin missing -------------------------------------------------------------
+# Someone removed it by force: a Wayland-only start must say so and fail, not abort.
+step "no Wayland plugin: qt6-wayland removed by force, WAYLAND_DISPLAY set, no DISPLAY"
+in_root dpkg --remove --force-depends qt6-wayland >"$work/noplugin-dpkg.log" 2>&1 ||
+    show "$work/noplugin-dpkg.log"
+noplugin_status=0
+timeout -k 5 30 "${as_user[@]}" WAYLAND_DISPLAY=wayland-0 /usr/bin/wortsuche \
+    >"$work/noplugin.out" 2>"$work/noplugin.err" || noplugin_status=$?
+echo "    exit code $noplugin_status; stderr:"
+show "$work/noplugin.err"
+check "no Wayland plugin: exit code 217 (got $noplugin_status)" test "$noplugin_status" -eq 217
+check "no Wayland plugin: the message names the missing plugin and its package" \
+    grep -qF 'Qt-Plattform-Plugin „wayland“ fehlt (Debian-Paket qt6-wayland)' "$work/noplugin.err"
+check "no Wayland plugin: no process is left in the root" no_process_left
+phase_done "no Wayland plugin"
+
 # --- 6. clean-up ---------------------------------------------------------------------------------------
 step "clean-up: ending what runs in the root, undoing its mounts, deleting it"
 echo "    mounted before: $(mounts_below_work | sed "s|^$root||" | sort | tr '\n' ' ')"
