@@ -396,7 +396,19 @@ public:
         : argc_(commandLine.argc != nullptr ? commandLine.argc : &noArguments_),
           argv_(commandLine.argv != nullptr ? commandLine.argv : noArgv_),
           widgets_([this] { return EnsureApplication().empty(); }) {}
-    ~Platform() override = default;
+    ~Platform() override {
+        if (application_ && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            // Qt 6.4's Wayland client can wait forever in its destructor. ~QWaylandDisplay
+            // stops its two reader threads one after the other; when the first one leaves just
+            // after the main thread prepared a read for it (input that arrives during the
+            // teardown makes that happen), the second one waits in wl_display_read_events for
+            // that read, which never comes. The forms and their windows are gone by now: the
+            // compositor is told so and has answered once sync() returns, and the connection
+            // closes with the process. So the application object is left to the process's end.
+            QGuiApplication::sync();
+            static_cast<void>(application_.release());
+        }
+    }
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
 
