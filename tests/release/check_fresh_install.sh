@@ -38,15 +38,8 @@ if [ "${WORTSUCHE_FRESH_INSTALL_NS:-}" != "$$" ]; then
     exec unshare --mount --propagation private -- bash "$0" "$@"
 fi
 
-deb=$1
-if [ -d "$deb" ]; then
-    deb=$(find "$deb" -maxdepth 1 -name 'wortsuche_*_amd64.deb' | head -1)
-fi
-if [ ! -f "$deb" ]; then
-    echo "check_fresh_install: no package wortsuche_<version>_amd64.deb at $1" >&2
-    exit 1
-fi
-deb=$(realpath "$deb")
+. "$(dirname "$0")/checks.sh"
+deb=$(release_deb "$1" check_fresh_install)
 mkdir -p "$2"
 cache=$(realpath "$2")
 title="Wortsuche im String"
@@ -81,7 +74,6 @@ show() {
     fi
 }
 
-. "$here/checks.sh"
 . "$repo/scripts/wine-env.sh"
 . "$repo/scripts/weston-env.sh"
 

@@ -6,15 +6,8 @@
 #   tests/release/check_install.sh PATH/TO/wortsuche_<version>_amd64.deb | DIST_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-deb=$1
-if [ -d "$deb" ]; then
-    deb=$(find "$deb" -maxdepth 1 -name 'wortsuche_*_amd64.deb' | head -1)
-fi
-if [ ! -f "$deb" ]; then
-    echo "check_install: no package wortsuche_<version>_amd64.deb at $1" >&2
-    exit 1
-fi
-deb=$(realpath "$deb")
+. "$(dirname "$0")/checks.sh"
+deb=$(release_deb "$1" check_install)
 title="Wortsuche im String"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -43,7 +36,6 @@ apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log"
     exit 1
 }
-. "$(dirname "$0")/checks.sh"
 desktop=/usr/share/applications/de.wortsuche.wortsuche.desktop
 check "/usr/bin/wortsuche is installed and executable" test -x /usr/bin/wortsuche
 check "the menu entry is named \"$title\"" grep -qxF "Name=$title" "$desktop"
