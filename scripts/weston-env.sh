@@ -12,6 +12,9 @@
 # their titles, process ids and places (e2e/linux/weston_window.py reads that). The
 # caller owns the shell's one EXIT trap and calls wortsuche_weston_stop from it.
 #
+# No input method: weston's own, an on-screen keyboard, would slide in over the windows
+# whenever a text field is clicked into.
+#
 # Keys: weston's X11 backend builds its keymap once, at its start, from the rules, model
 # and layout that the X server's root window names (_XKB_RULES_NAMES); it does not follow
 # later changes of the X keymap, and keys repeat on the client's side, so repeating is off
@@ -47,6 +50,9 @@ locking=false
 
 [keyboard]
 repeat-rate=0
+
+[input-method]
+path=
 EOF
     export XDG_RUNTIME_DIR="$WORTSUCHE_WESTON_DIR"
     local socket="wortsuche-wl-$$"

@@ -110,6 +110,22 @@ def parse_scene(text):
     return result, [Toplevel(**v) for v in toplevels if v["surface"] is not None]
 
 
+def cursor_box(text):
+    """Where weston shows the pointer's image, from the scene graph's text; None if it
+    shows none."""
+    lines = text.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("\tView ") and "role wl_pointer-cursor" in line:
+            for follow in lines[i + 1:i + 3]:
+                if follow.startswith("\t\tposition:"):
+                    return box(follow)
+    return None
+
+
+def overlaps(a, b):
+    return a.x < b.x + b.w and b.x < a.x + a.w and a.y < b.y + b.h and b.y < a.y + a.h
+
+
 def scene_graph_text():
     try:
         done = subprocess.run(["weston-debug", "scene-graph"], stdin=subprocess.DEVNULL,
@@ -180,6 +196,30 @@ def merge_runs(runs, gap):
         else:
             merged.append((first, last))
     return merged
+
+
+def edges_missing(image, rect, background, outside):
+    """Which of the left, right and bottom edges of `rect` (pixels of `image`) are not drawn
+    as a widget's frame: at a quarter, half and three quarters of each, the pixel on the edge
+    differs from the background, and the one `outside` pixels beyond it is background."""
+    base = luminance(background)
+
+    def ink(x, y):
+        return image.inside(x, y) and abs(luminance(image.rgb(x, y)) - base) > 10
+
+    def clear(x, y):
+        return image.inside(x, y) and abs(luminance(image.rgb(x, y)) - base) <= 6
+
+    left, right = rect.x, rect.x + rect.w - 1
+    bottom = rect.y + rect.h - 1
+    missing = []
+    for edge, points in (
+            ("left", [((left, rect.y + rect.h * k // 4), (-outside, 0)) for k in (1, 2, 3)]),
+            ("right", [((right, rect.y + rect.h * k // 4), (outside, 0)) for k in (1, 2, 3)]),
+            ("bottom", [((rect.x + rect.w * k // 4, bottom), (0, outside)) for k in (1, 2, 3)])):
+        if not all(ink(x, y) and clear(x + dx, y + dy) for (x, y), (dx, dy) in points):
+            missing.append(edge)
+    return missing
 
 
 # --- the compositor -----------------------------------------------------------------------
@@ -291,7 +331,10 @@ class Weston:
         return buttons
 
     def close_button(self, top, image=None):
-        """The middle of the close button's glyph (output logical pixels), or None."""
+        """The middle of the close button's glyph (output logical pixels), or None. Without
+        an `image` this takes one, with the pointer out of the way."""
+        if image is None:
+            self.park_pointer(top)
         buttons = self.title_buttons(top, image)
         if not buttons:
             return None
@@ -308,8 +351,8 @@ class Weston:
         f = self.d.get_input_focus().focus
         return (f if isinstance(f, int) else f.id) == self.window.id
 
-    def click(self, x, y):
-        """A click of the first button at a point in the output's logical pixels."""
+    def move_pointer(self, x, y):
+        """The pointer to a point in the output's logical pixels."""
         sx, sy = self.to_screen(x, y)
         xtest.fake_input(self.d, X.MotionNotify, x=sx, y=sy, root=self.root)
         self.d.sync()
@@ -317,10 +360,36 @@ class Weston:
         while True:
             p = self.root.query_pointer()
             if (p.root_x, p.root_y) == (sx, sy):
-                break
+                return True
             if time.monotonic() >= end:
                 return False
             time.sleep(0.005)
+
+    def park_pointer(self, top):
+        """The pointer out of the way of `top`: weston draws it into its output, where it
+        would cover what is read from the pixels. It goes to the output's corner farthest
+        from the window, and this returns once weston shows it off the window."""
+        o = self.output
+        corners = [(o.x + dx, o.y + dy) for dx in (0, o.w - 1) for dy in (0, o.h - 1)]
+        s = top.surface
+        mid = (s.x + s.w / 2, s.y + s.h / 2)
+        x, y = max(corners, key=lambda c: (c[0] - mid[0]) ** 2 + (c[1] - mid[1]) ** 2)
+        if not self.move_pointer(x, y):
+            return False
+        end = time.monotonic() + 5.0
+        while time.monotonic() < end:
+            cursor = cursor_box(scene_graph_text())
+            if cursor is None or not overlaps(cursor, s):
+                # Drawn at the output's next repaint, at most a frame later.
+                time.sleep(0.05)
+                return True
+            time.sleep(POLL_S)
+        return False
+
+    def click(self, x, y):
+        """A click of the first button at a point in the output's logical pixels."""
+        if not self.move_pointer(x, y):
+            return False
         xtest.fake_input(self.d, X.ButtonPress, 1)
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
