@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "wortsuche: no display. Set DISPLAY to an X display (for example one of Xvfb) and start again." >&2
+    echo "wortsuche: no display. Set WAYLAND_DISPLAY to a Wayland compositor or DISPLAY to an X display (for example one of Xvfb) and start again." >&2
     exit 1
 fi
 
@@ -26,7 +26,8 @@ else
     wortsuche_install "${WORTSUCHE_RUN_PACKAGES[@]}"
 fi
 
-if [ -n "${DISPLAY:-}" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+# On Wayland the program checks its compositor itself (and says why when it cannot start).
+if [ -z "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     echo "wortsuche: the display $DISPLAY does not answer." >&2
     exit 1
 fi

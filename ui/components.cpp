@@ -557,17 +557,90 @@ void TForm::RemoveControl(TControl& control) noexcept {
 }
 
 void TForm::CreateHandle() {
-    if (!native_) {
+    const bool first = !native_;
+    if (first) {
         native_ = Application->Widgets().CreateForm({Name(), Geometry(), caption_}, *this);
+    }
+    std::vector<Rect> designed;
+    designed.reserve(controls_.size());
+    for (const TControl* control : controls_) {
+        designed.push_back(control->BoundsRect());
     }
     for (TControl* control : controls_) {
         control->CreateHandle();
+    }
+    if (first) {
+        FitControls(designed);
     }
     // A control is announced by the caption of its label.
     for (TControl* control : controls_) {
         if (const TLabel* label = LabelOf(*control)) {
             control->Labelled(*label);
         }
+    }
+}
+
+namespace {
+
+long long Right(const Rect& r) {
+    return static_cast<long long>(r.left) + r.width;
+}
+long long Bottom(const Rect& r) {
+    return static_cast<long long>(r.top) + r.height;
+}
+int ClampToInt(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void TForm::FitControls(const std::vector<Rect>& designed) {
+    // Downwards, in the order of the designed tops: a control that one wholly above it in the
+    // design now reaches into (the platform's font is taller) moves down just below it.
+    std::vector<std::size_t> order(controls_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&designed](std::size_t a, std::size_t b) {
+        return designed[a].top < designed[b].top;
+    });
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        TControl& control = *controls_[order[n]];
+        const Rect& mine = designed[order[n]];
+        long long top = control.Top();
+        for (std::size_t m = 0; m < n; ++m) {
+            const Rect& above = designed[order[m]];
+            const Rect now = controls_[order[m]]->BoundsRect();
+            const Rect here = control.BoundsRect();
+            const bool side = Right(now) <= here.left || Right(here) <= now.left;
+            if (above.top < mine.top && Bottom(above) <= mine.top && !side) {
+                top = std::max(top, Bottom(now));
+            }
+        }
+        control.SetTop(ClampToInt(top));
+    }
+
+    // The client area grows just enough to hold every control whole, keeping the margin that
+    // the design leaves on that side; a design that fits keeps its size.
+    constexpr long long none = std::numeric_limits<long long>::min();
+    long long designedRight = none;
+    long long designedBottom = none;
+    for (const Rect& r : designed) {
+        designedRight = std::max(designedRight, Right(r));
+        designedBottom = std::max(designedBottom, Bottom(r));
+    }
+    long long right = none;
+    long long bottom = none;
+    for (const TControl* control : controls_) {
+        right = std::max(right, Right(control->BoundsRect()));
+        bottom = std::max(bottom, Bottom(control->BoundsRect()));
+    }
+    if (right > ClientWidth()) {
+        SetClientWidth(ClampToInt(right + std::max(0LL, ClientWidth() - designedRight)));
+    }
+    if (bottom > ClientHeight()) {
+        SetClientHeight(ClampToInt(bottom + std::max(0LL, ClientHeight() - designedBottom)));
     }
 }
 

@@ -351,6 +351,10 @@ private:
     void Activated() noexcept override;
     void CloseRequested() noexcept override;
     FormGeometry Geometry() const;
+    // Once the native controls exist and have sized themselves to the platform's font: moves
+    // down a control that a taller one above it would cover, and grows the client area to
+    // hold every control. `designed` holds the controls' bounds before they sized themselves.
+    void FitControls(const std::vector<Rect>& designed);
     void AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
     void ControlFocused(TControl& control);

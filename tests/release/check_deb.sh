@@ -22,6 +22,7 @@ echo "      Depends: $depends"
 check "Depends names libqt6widgets6 with a version" \
     grep -qE '(^|, )libqt6widgets6 \(>= [0-9.]+\)' <<<"$depends"
 check "Depends names libc6 with a version" grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"
+check "Depends names Qt's Wayland platform plugin" grep -qE '(^|, )qt6-wayland(,|$| )' <<<"$depends"
 
 echo "== lintian"
 if lintian --fail-on error,warning --display-level '>=info' "$deb" >"$work/lintian" 2>&1; then

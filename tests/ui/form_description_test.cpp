@@ -74,14 +74,14 @@ TEST_F(FormDescription, PlacesAndSizesTheControls) {
 }
 
 TEST_F(FormDescription, HeightsAndLabelWidthsFollowTheHeadlessFont) {
-    // The headless backend's metrics: 23 pixels an edit, 15 a label line, 6 a character.
+    // The headless backend's metrics: 23 pixels an edit, 15 a label line, 5 a character.
     EXPECT_EQ(Form1->EdtStringEingabe->Height(), 23);
     // Each label one line high and as wide as its caption's characters.
     const std::pair<const ui::TLabel*, int> labels[] = {
-        {Form1->Label1, 16 * 6},      // "String eingeben:"
-        {Form1->Label2, 15 * 6},      // "String Zeichen:"
-        {Form1->Label3, 10 * 6},      // "Wortsuche:"
-        {Form1->LBLErgebnis, 35 * 6}, // "Das Wort befindet sich an Position:"
+        {Form1->Label1, 16 * 5},      // "String eingeben:"
+        {Form1->Label2, 15 * 5},      // "String Zeichen:"
+        {Form1->Label3, 10 * 5},      // "Wortsuche:"
+        {Form1->LBLErgebnis, 35 * 5}, // "Das Wort befindet sich an Position:"
     };
     for (const auto& [label, width] : labels) {
         SCOPED_TRACE(label->Name());

@@ -183,7 +183,7 @@ TEST_F(FormReader, AutoSizeFollowsTheBackendWhateverTheOrderOfProperties) {
 }
 
 TEST_F(FormReader, AnEditIsNamedByTheNearestLabelAboveThatOverlapsIt) {
-    // The edit spans x 100..199 from y 50; labels are 6 pixels a character, 15 high.
+    // The edit spans x 100..199 from y 50; labels are 5 pixels a character, 15 high.
     struct Case {
         std::string_view what;
         std::string labels;
@@ -197,7 +197,7 @@ TEST_F(FormReader, AnEditIsNamedByTheNearestLabelAboveThatOverlapsIt) {
     const Case cases[] = {
         {"label straight above", label("L1", 100, 30, "above"), "above"},
         {"label above, overlapping only its last pixel", label("L1", 199, 30, "edge"), "edge"},
-        {"label above, ending where the edit starts", label("L1", 70, 30, "abcde"), ""},
+        {"label above, ending where the edit starts", label("L1", 75, 30, "abcde"), ""},
         {"label above, to the right", label("L1", 200, 30, "right"), ""},
         {"label below", label("L1", 100, 80, "below"), ""},
         {"label on the edit's own line", label("L1", 100, 50, "same"), ""},
@@ -223,7 +223,8 @@ TEST_F(FormReader, FormSizesAtTheEndsOfTheRangeSaturate) {
     TTestForm form(nullptr);
     ui::ReadForm(
         form, TTestForm::Published(),
-        Form(R"({"name":"Button1","class":"TButton"})",
+        // The button ends where the client area does, so the form needs no more room.
+        Form(R"({"name":"Button1","class":"TButton","properties":{"Top":-2147483648,"Height":0}})",
              R"("ClientWidth":2147483647,"Height":-2147483648,"Position":"poScreenCenter")"));
     EXPECT_EQ(form.ClientWidth(), max);
     EXPECT_EQ(form.Height(), min);

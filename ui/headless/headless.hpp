@@ -21,9 +21,9 @@
 
 namespace ui::headless {
 
-// The backend's metrics: a fixed-pitch font of 6 pixels a character and 15 a line, edits 23
+// The backend's metrics: a fixed-pitch font of 5 pixels a character and 15 a line, edits 23
 // pixels high, and a form frame as on a common desktop (thin borders and a caption bar).
-inline constexpr int CharWidth = 6;
+inline constexpr int CharWidth = 5;
 inline constexpr int LineHeight = 15;
 inline constexpr int EditHeight = 23;
 struct FrameSize {

@@ -4,6 +4,7 @@
 #include "ui/embedded_resources.hpp"
 #include "ui/exceptions.hpp"
 #include "ui/program_name.hpp"
+#include "ui/qt/display.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 
@@ -22,13 +23,14 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
-#include <xcb/xcb.h>
+#include <vector>
 
 namespace ui::qt {
 namespace {
@@ -45,27 +47,6 @@ std::string FromQString(const QString& text) {
 
 QRect ToQRect(const Rect& r) {
     return {r.left, r.top, r.width, r.height};
-}
-
-bool Set(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// Whether Qt can reach a display at all: without one, QApplication ends the process.
-bool DisplayAvailable() {
-    if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) {
-        return true;
-    }
-    if (!Set("DISPLAY")) {
-        return false;
-    }
-    // An X display that is named but does not answer counts as none.
-    struct Disconnect {
-        void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
-    };
-    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, nullptr));
-    return connection && xcb_connection_has_error(connection.get()) == 0;
 }
 
 std::optional<Key> CoreKey(int key) {
@@ -379,10 +360,11 @@ private:
 };
 
 // The program's icon, from the same icon file the Windows program carries: its sizes up to
-// 64 pixels, which is what window managers draw. The larger ones are PNG inside the icon
-// file; decoding them would cost the start-up about a tenth of its work.
+// what window managers and task switchers draw, 64 pixels at the screens' scale (128 at
+// scale 2). The larger images are PNG inside the icon file; decoding those that no screen
+// needs would cost the start-up about a tenth of its work.
 QIcon ProgramIcon() {
-    constexpr int LargestWindowIcon = 64;
+    const int largest = 64 * static_cast<int>(std::ceil(std::max(1.0, qApp->devicePixelRatio())));
     QIcon icon;
     const std::optional<std::string> data = FindEmbeddedResource("MAINICON");
     if (!data) {
@@ -397,7 +379,7 @@ QIcon ProgramIcon() {
         if (i > 0 && !reader.jumpToImage(i)) {
             break;
         }
-        if (reader.size().width() > LargestWindowIcon) {
+        if (reader.size().width() > largest) {
             continue;
         }
         const QImage image = reader.read();
@@ -413,13 +395,14 @@ public:
     explicit Platform(CommandLine commandLine)
         : argc_(commandLine.argc != nullptr ? commandLine.argc : &noArguments_),
           argv_(commandLine.argv != nullptr ? commandLine.argv : noArgv_),
-          widgets_([this] { return EnsureApplication(); }) {}
+          widgets_([this] { return EnsureApplication().empty(); }) {}
     ~Platform() override = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
 
     void Initialize() override {
-        if (!EnsureApplication()) {
-            throw Exception("Keine grafische Anzeige: DISPLAY oder WAYLAND_DISPLAY nennt keine "
-                            "erreichbare Anzeige.");
+        if (const std::string problem = EnsureApplication(); !problem.empty()) {
+            throw Exception(problem);
         }
     }
     void SetTitle(std::string_view title) override {
@@ -435,21 +418,33 @@ public:
     WidgetLayer& Widgets() override { return widgets_; }
 
 private:
-    bool EnsureApplication() {
+    // Empty once the application exists; else why it cannot.
+    std::string EnsureApplication() {
         if (application_) {
-            return true;
+            return {};
         }
-        if (!DisplayAvailable()) {
-            return false;
+        if (!choice_) {
+            choice_ = ChooseDisplay(SystemDisplayProbe());
         }
-        application_ = std::make_unique<QApplication>(*argc_, argv_);
+        if (choice_->platform.empty()) {
+            return choice_->problem;
+        }
+        // Qt starts on the platform that was checked, whatever it would pick by itself; the
+        // program's own arguments follow, as Qt reads them.
+        arguments_ = {argv_[0], platformOption_.data(), choice_->platform.data()};
+        for (int i = 1; i < *argc_; ++i) {
+            arguments_.push_back(argv_[i]);
+        }
+        arguments_.push_back(nullptr);
+        argumentCount_ = static_cast<int>(arguments_.size()) - 1;
+        application_ = std::make_unique<QApplication>(argumentCount_, arguments_.data());
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(ProgramIcon());
         QApplication::setDesktopFileName(QStringLiteral("wortsuche"));
         if (!title_.empty()) {
             QApplication::setApplicationName(ToQString(title_));
         }
-        return true;
+        return {};
     }
 
     // For a platform made without main()'s command line: Qt needs a program name.
@@ -458,6 +453,11 @@ private:
     char* noArgv_[2] = {programName_, nullptr};
     int* argc_;
     char** argv_;
+    std::string platformOption_ = "-platform";
+    std::optional<DisplayChoice> choice_;
+    // What QApplication is given; it keeps referring to both while it lives.
+    std::vector<char*> arguments_;
+    int argumentCount_ = 0;
     std::string title_;
     std::unique_ptr<QApplication> application_;
     Layer widgets_;
