@@ -2,19 +2,23 @@
 """End-to-end driver for the Linux build: starts the real program for each case, works
 its real window with real input through XTest (keys, Unicode characters, mouse clicks,
 clipboard pastes) and reads back what the widgets show through AT-SPI (texts, focus,
-selection, states, names) and X11 (window placement and title).
+selection, states, names) and X11 or weston (window placement and title).
 
-    driver.py --app PATH [--noform PATH] [--filter TEXT]... [--cases FILE] [--log FILE]
-              [--seed N]
-    driver.py --list
+    driver.py --app PATH [--session x11|wayland] [--noform PATH] [--filter TEXT]...
+              [--cases FILE] [--log FILE] [--seed N] [--expect-font FAMILY:POINTS]
+              [--caption-metrics PATH] [--layout-screenshot PNG]
+    driver.py --list [--session wayland]
     driver.py --app PATH --screenshot FILE
+    driver.py --app PATH [--session wayland] --closes N
+    driver.py --prepare-keymap DIR
 
 The cases come from the shared table e2e/cases.json: its row groups give one case per
 row, its scenarios one case each (or one per edit). Run it under an X server of its own
 with no window manager, inside a D-Bus session with the accessibility bus up, and with
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (scripts/e2e-linux.sh does all that). It prints one
-line per case and `N passed, M failed` last; the exit code is 0 only if every case ran
-and passed.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; with --session wayland the program is a Wayland client
+of the weston in WAYLAND_DISPLAY, which runs on that X server (scripts/e2e-linux.sh does
+all that). It prints one line per case and `N passed, M failed` last; the exit code is 0
+only if every case ran and passed.
 """
 
 import argparse
@@ -905,7 +909,7 @@ class App:
 
     def find_main_window(self):
         """True once the window with the caption is mapped and all controls are in its
-        accessible tree, each at its place in the client area."""
+        accessible tree, each at its place in the client area (expected_place)."""
         table = Config.table
         session = Config.session
         wins = [w for w in session.windows_of(self.pid)
@@ -919,20 +923,23 @@ class App:
         if app is None:
             return False
         self.a11y = app
+        # The fields last: where one moves depends on its label.
+        controls = sorted(table.controls, key=lambda c: c["kind"] == "edit")
         for frame in children(app):
             if role(frame) not in WINDOW_ROLES or name(frame) != table.caption:
                 continue
-            found = {}
+            shown = []
             for acc in descendants(frame):
-                r = role(acc)
                 e = extents(acc)
-                if e is None:
-                    continue
-                for c in table.controls:
-                    if c["name"] in found or r not in ROLES[c["kind"]]:
-                        continue
-                    if e[0] - geo[0] == c["left"] and e[1] - geo[1] == c["top"]:
-                        found[c["name"]] = acc
+                if e is not None:
+                    shown.append((acc, role(acc), (e[0] - geo[0], e[1] - geo[1], e[2], e[3])))
+            found, placed = {}, {}
+            for c in controls:
+                want = expected_place(c, placed)
+                for acc, r, rect in shown:
+                    if r in ROLES[c["kind"]] and rect[:2] == want and \
+                            all(acc is not other for other in found.values()):
+                        found[c["name"]], placed[c["name"]] = acc, rect
                         break
             if len(found) == len(table.controls):
                 self.win, self.frame, self.ctl = wins[0], frame, found
@@ -1196,6 +1203,16 @@ def shown_controls(app):
     return shown
 
 
+def expected_place(c, shown):
+    """Where the control `c` of the table must be, given the controls `shown` so far:
+    where it was designed, but for a field whose label (as shown) is taller than the gap
+    above the field, which moves down to the label's bottom."""
+    label = shown.get(c.get("label")) if c["kind"] == "edit" else None
+    if label is not None and label[1] + label[3] > c["top"]:
+        return (c["left"], label[1] + label[3])
+    return (c["left"], c["top"])
+
+
 def expected_client_size(shown):
     """The client area the window must have: the designed one, or, where a child as shown
     reaches past its right (bottom) edge, that child's edge and the design's margin."""
@@ -1228,7 +1245,7 @@ def layout_controls():
             n = c["name"]
             acc = app.ctl[n]
             x, y, w, h = shown[n]
-            check_eq((x, y), (c["left"], c["top"]), "%s place" % n)
+            check_eq((x, y), expected_place(c, shown), "%s place" % n)
             if c["width"] is not None and c["kind"] != "edit":
                 check_eq("%s width %d" % (n, w), "%s width %d" % (n, c["width"]), "width")
                 check_eq("%s height %d" % (n, h), "%s height %d" % (n, c["height"]), "height")
