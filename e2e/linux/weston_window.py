@@ -134,7 +134,8 @@ def scene_graph_text():
         raise WestonError("weston-debug scene-graph: %s" % e)
     text = done.stdout.decode("utf-8", "replace")
     if done.returncode != 0 or "Output " not in text:
-        raise WestonError("weston-debug scene-graph gave no scene (exit code %d): %s"
+        raise WestonError("weston-debug scene-graph gave no scene (exit code %d): %s (weston "
+                          "must run with --debug, as scripts/weston-env.sh starts it)"
                           % (done.returncode, done.stderr.decode("utf-8", "replace").strip()))
     return text
 
