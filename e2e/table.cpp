@@ -102,11 +102,11 @@ public:
         }
         const json& n = o.at("not_on");
         const std::string at = where + " not_on";
-        if (!object(n, at, {}, {"wine", "linux"})) {
+        if (!object(n, at, {}, {"wine", "linux", "wayland"})) {
             return {};
         }
         std::string reason;
-        for (const char* platform : {"wine", "linux"}) {
+        for (const char* platform : {"wine", "linux", "wayland"}) {
             if (n.contains(platform)) {
                 const std::string r = name(n, platform, at);
                 if (std::string_view(platform) == "wine") {

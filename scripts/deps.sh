@@ -35,10 +35,13 @@ WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-bas
 
 # What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
 # the end-to-end runs under Xvfb (Wine's, and the Linux one's with its own D-Bus session,
-# accessibility bus and XTest input), and the package on a fresh Debian root (debootstrap,
-# with weston for its Wayland start).
+# accessibility bus and XTest input, on X11 and under weston with Qt's Wayland plugin and an
+# XKB layout of its own), the desktops' fonts and Qt's GTK platform theme for the layout runs,
+# and the package on a fresh Debian root (debootstrap, with weston for its Wayland start).
 WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
     dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox
-    "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db unzip
-    diffoscope-minimal clang-format shellcheck debootstrap debian-archive-keyring weston)
+    weston qt6-wayland x11-xkb-utils qt6-gtk-platformtheme fonts-dejavu-core fonts-cantarell
+    fonts-noto-core "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils
+    man-db unzip diffoscope-minimal clang-format shellcheck pycodestyle debootstrap
+    debian-archive-keyring)

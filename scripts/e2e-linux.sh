@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Runs the end-to-end suite of the Linux build on its real window. Builds nothing.
+# Runs the end-to-end suite of the Linux build on its real window, as an X11 client and then
+# as a Wayland client. Builds nothing.
 #
-#   scripts/e2e-linux.sh BUILD_DIR [driver options...]   suite + screenshot, exit code of the suite
+#   scripts/e2e-linux.sh BUILD_DIR [driver options...]   suites + screenshot, exit code of the suites
 #
 # The program under test is BUILD/app/wortsuche (WORTSUCHE_E2E_APP overrides it), its build
 # without the form description BUILD/app/wortsuche_noform (WORTSUCHE_E2E_NOFORM); driver
-# options are passed on, e.g. --filter search/ or --list.
+# options are passed on to both suites, e.g. --filter search/ or --list.
 #
 # Each run has its own Xvfb (no window manager), its own D-Bus session and on it the
-# accessibility bus, so that the driver reads the widgets through AT-SPI. The screenshot of
-# the window with a finished search is BUILD/screenshot-linux.png; the programs' own output
-# goes to BUILD/e2e-linux-app.log.
+# accessibility bus, so that the driver reads the widgets through AT-SPI. The Wayland suite
+# runs the program under a weston of its own inside its Xvfb (scripts/weston-env.sh), where
+# the driver's XTest input reaches it. Every run has Debian's default font, DejaVu Sans. The
+# screenshot of the window with a finished search is BUILD/screenshot-linux.png; the
+# programs' own output goes to BUILD/e2e-linux-app.log. The closing line sums all runs.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
@@ -30,7 +33,9 @@ python=/usr/bin/python3
 
 case " $* " in
 *" --list "*)
-    exec "$python" "$driver" "$@"
+    "$python" "$driver" "$@"
+    "$python" "$driver" --session wayland "$@" | sed 's/^/[wayland] /'
+    exit 0
     ;;
 esac
 
@@ -42,52 +47,43 @@ fi
 # What the run needs, with the Debian package that brings it.
 missing=()
 for need in Xvfb:xvfb xclip:xclip import:imagemagick dbus-run-session:dbus-daemon \
-    dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core "$python":python3; do
+    dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core "$python":python3 \
+    weston:weston weston-debug:weston xkbcomp:x11-xkb-utils; do
     command -v "${need%%:*}" >/dev/null 2>&1 || missing+=("${need##*:}")
 done
 "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' \
     2>/dev/null || missing+=(python3-pyatspi)
 "$python" -c 'import Xlib.ext.xtest' 2>/dev/null || missing+=(python3-xlib)
+[ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so ] ||
+    missing+=(qt6-wayland)
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "e2e-linux: missing Debian packages: ${missing[*]}" >&2
     exit 2
 fi
 
 . "$here/wine-env.sh"
+. "$here/weston-env.sh"
+. "$here/linux-session.sh"
 
-# in_session SECONDS COMMAND...: inside a fresh D-Bus session, the accessibility bus and
-# then the command, all of it stopped after SECONDS.
 in_session() {
     local limit="$1"
     shift
-    # shellcheck disable=SC2016 # the inner script expands its own variables
-    timeout "$limit" dbus-run-session -- bash -c '
-        /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-        launcher=$!
-        for _ in $(seq 1 200); do
-            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-                org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
-                grep -q "boolean true" && break
-            sleep 0.05
-        done
-        "$@" 2>&3
-        rc=$?
-        kill "$launcher" 2>/dev/null
-        wait "$launcher" 2>/dev/null
-        exit $rc
-    ' in_session "$@" 3>&2 2>>"$applog"
+    wortsuche_in_session "$limit" "$applog" "$@"
 }
 
 runtime="$(mktemp -d)"
 log="$(mktemp)"
 # shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
+    wortsuche_weston_stop
     wortsuche_xvfb_stop
     rm -rf "$runtime" "$log"
 }
 trap cleanup EXIT
 export XDG_RUNTIME_DIR="$runtime"
 : >"$applog"
+wortsuche_desktop debian "$runtime/desktop"
+font="$WORTSUCHE_DESKTOP_FONT"
 
 # 1. Placement on a screen smaller than the window's place: the window lies partly off
 #    screen and must still be where it belongs.
@@ -134,15 +130,33 @@ fi
 
 # 4. The suite.
 set +e
-in_session 900 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" "$@" |
-    tee -a "$log"
+in_session 900 "$python" "$driver" --app "$app" --noform "$noform" --log "$applog" \
+    --expect-font "$font" "$@" | tee -a "$log"
 rc=${PIPESTATUS[0]}
 set -e
+wortsuche_xvfb_stop
 
+# 5. The suite on Wayland: the program as a client of a weston of its own, in an Xvfb that
+#    keeps the keymap the driver prepares until weston has taken it.
+wortsuche_xvfb_start 1920x1080 -noreset || exit 2
+wortsuche_wayland_start 1 "$runtime" || exit 2
+echo "e2e-linux: Wayland suite (weston $WAYLAND_DISPLAY on display $DISPLAY)" >&2
+set +e
+in_session 1200 "$python" "$driver" --session wayland --app "$app" --noform "$noform" \
+    --log "$applog" --expect-font "$font" "$@" | sed 's/^/[wayland] /' | tee -a "$log"
+wayland_rc=${PIPESTATUS[0]}
+set -e
+wortsuche_weston_stop
+wortsuche_xvfb_stop
+export XDG_RUNTIME_DIR="$runtime"
+
+if [ "$rc" -eq 0 ]; then
+    rc=$wayland_rc
+fi
 if [ "$small_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$small_rc
 fi
-# Both runs together, as the closing line.
+# All runs together, as the closing line.
 awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
      END { printf "total: %d passed, %d failed\n", p, f }' "$log"
 exit "$rc"

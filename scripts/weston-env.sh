@@ -7,8 +7,20 @@
 #   wortsuche_weston_stop
 #
 # The compositor has no panel, a plain background of WORTSUCHE_WESTON_BACKGROUND and no
-# animations; its output is WORTSUCHE_WESTON_SIZE (default 800x500) logical pixels. The
+# animations; its output is WORTSUCHE_WESTON_SIZE (default 800x500) logical pixels. It
+# serves the debug protocol, so that `weston-debug scene-graph` lists its windows with
+# their titles, process ids and places (e2e/linux/weston_window.py reads that). The
 # caller owns the shell's one EXIT trap and calls wortsuche_weston_stop from it.
+#
+# No input method: weston's own, an on-screen keyboard, would slide in over the windows
+# whenever a text field is clicked into.
+#
+# Keys: weston's X11 backend builds its keymap once, at its start, from the rules, model
+# and layout that the X server's root window names (_XKB_RULES_NAMES); it does not follow
+# later changes of the X keymap, and keys repeat on the client's side, so repeating is off
+# here (a held key stays one press). WORTSUCHE_WESTON_XKB_HOME, when set, is weston's
+# XDG_CONFIG_HOME, where it finds a layout of our own in xkb/symbols/ (the Linux driver's
+# --prepare-keymap writes one and names it on the root window).
 
 WORTSUCHE_WESTON_PID=""
 WORTSUCHE_WESTON_DIR=""
@@ -35,13 +47,21 @@ startup-animation=none
 close-animation=none
 focus-animation=none
 locking=false
+
+[keyboard]
+repeat-rate=0
+
+[input-method]
+path=
 EOF
     export XDG_RUNTIME_DIR="$WORTSUCHE_WESTON_DIR"
     local socket="wortsuche-wl-$$"
-    # The output's size is in logical pixels: weston's window is SCALE times as large.
-    weston --backend=x11-backend.so --use-pixman --socket="$socket" \
-        --width="$(("${size%x*}" * scale))" --height="$(("${size#*x}" * scale))" \
-        --scale="$scale" --config="$WORTSUCHE_WESTON_DIR/weston.ini" --idle-time=0 \
+    # --width and --height are the output's logical size: weston's X window is SCALE times
+    # as large.
+    XDG_CONFIG_HOME="${WORTSUCHE_WESTON_XKB_HOME:-${XDG_CONFIG_HOME:-${HOME:-/root}/.config}}" \
+        weston --backend=x11-backend.so --use-pixman --socket="$socket" \
+        --width="${size%x*}" --height="${size#*x}" \
+        --scale="$scale" --config="$WORTSUCHE_WESTON_DIR/weston.ini" --idle-time=0 --debug \
         >"$WORTSUCHE_WESTON_DIR/weston.log" 2>&1 &
     WORTSUCHE_WESTON_PID=$!
     local _

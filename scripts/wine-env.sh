@@ -3,7 +3,7 @@
 #
 #   . scripts/wine-env.sh
 #   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
-#   wortsuche_xvfb_start 1920x1080 # own Xvfb on a free display, DISPLAY exported
+#   wortsuche_xvfb_start 1920x1080 [OPTION...] # own Xvfb on a free display, DISPLAY exported
 #   wortsuche_xvfb_stop            # stops it
 #   wortsuche_wine_stop             # ends the wineserver of the prefix (and Wine's desktop process)
 #
@@ -61,15 +61,16 @@ wortsuche_wine_stop() {
 
 # Starts an Xvfb of our own on the first free display number from 90 on and exports
 # DISPLAY; the caller stops it with wortsuche_xvfb_stop.
-# Argument: screen size WxH (default 1920x1080).
+# Arguments: screen size WxH (default 1920x1080), then options for Xvfb (-noreset, say).
 wortsuche_xvfb_start() {
     local size="${1:-1920x1080}"
+    shift || true
     local n
     for n in $(seq 90 140); do
         if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
         WORTSUCHE_XVFB_PID=$!
         # Wait until the server answers (bounded).
         local _

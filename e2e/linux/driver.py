@@ -2,24 +2,29 @@
 """End-to-end driver for the Linux build: starts the real program for each case, works
 its real window with real input through XTest (keys, Unicode characters, mouse clicks,
 clipboard pastes) and reads back what the widgets show through AT-SPI (texts, focus,
-selection, states, names) and X11 (window placement and title).
+selection, states, names) and X11 or weston (window placement and title).
 
-    driver.py --app PATH [--noform PATH] [--filter TEXT]... [--cases FILE] [--log FILE]
-              [--seed N]
-    driver.py --list
+    driver.py --app PATH [--session x11|wayland] [--noform PATH] [--filter TEXT]...
+              [--cases FILE] [--log FILE] [--seed N] [--expect-font FAMILY:POINTS]
+              [--caption-metrics PATH] [--layout-screenshot PNG]
+    driver.py --list [--session wayland]
     driver.py --app PATH --screenshot FILE
+    driver.py --app PATH [--session wayland] --closes N
+    driver.py --prepare-keymap DIR
 
 The cases come from the shared table e2e/cases.json: its row groups give one case per
 row, its scenarios one case each (or one per edit). Run it under an X server of its own
 with no window manager, inside a D-Bus session with the accessibility bus up, and with
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (scripts/e2e-linux.sh does all that). It prints one
-line per case and `N passed, M failed` last; the exit code is 0 only if every case ran
-and passed.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; with --session wayland the program is a Wayland client
+of the weston in WAYLAND_DISPLAY, which runs on that X server (scripts/e2e-linux.sh does
+all that). It prints one line per case and `N passed, M failed` last; the exit code is 0
+only if every case ran and passed.
 """
 
 import argparse
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -36,9 +41,11 @@ from Xlib import error as xerror  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
+import wayland_clipboard  # noqa: E402
+import weston_window  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_CASES = os.path.join(os.path.dirname(HERE), "cases.json")
-PLATFORM = "linux"
 
 WAIT_S = 5.0          # an expected state must show within this
 START_WAIT_S = 15.0   # the main window (and its accessible tree) must be there within this
@@ -239,6 +246,9 @@ class Screen:
             raise RuntimeError("no spare keycodes to type characters the keymap lacks")
         self.spare_keysyms = [0] * len(self.spare)
         self.last_click = (None, 0.0)
+        # Whether the keymap must stay as it is: weston took it at its start, and types
+        # only what was on it then (weston_window.prepare_keymap).
+        self.fixed_keymap = False
 
     def sync(self):
         self.d.sync()
@@ -418,12 +428,7 @@ class Screen:
             self._key(kc, False)
         self.sync()
 
-    @staticmethod
-    def keysym_of_char(ch):
-        c = ord(ch)
-        if 0x20 <= c <= 0x7E or 0xA0 <= c <= 0xFF:
-            return c
-        return 0x01000000 | c
+    keysym_of_char = staticmethod(weston_window.keysym_of_char)
 
     def type_text(self, text):
         """Types each character as a key press. Characters the keymap lacks go through
@@ -440,6 +445,10 @@ class Screen:
             j = i
             while j < len(text):
                 ks = self.keysym_of_char(text[j])
+                if ks not in self.keycode_of and self.fixed_keymap:
+                    raise RuntimeError(
+                        "%s is not on the keymap that the compositor took at its start (add "
+                        "it to TYPED_BY_SCENARIOS)" % describe(text[j]))
                 if ks not in self.keycode_of:
                     if ks not in wanted:
                         free = [k for k, v in enumerate(wanted) if v not in needed]
@@ -535,11 +544,17 @@ def safe(f, default=None):
 
 
 def a11y_app(pid):
+    """The accessible application of the process that has its windows, or None while it
+    shows none. A process can be more than one application: with the GTK 3 platform theme,
+    GTK's own accessibility bridge registers the Qt program a second time, with no
+    windows."""
     pump()
     desktop = Atspi.get_desktop(0)
     for i in range(safe(desktop.get_child_count, 0)):
         app = safe(lambda: desktop.get_child_at_index(i))
-        if app is not None and safe(app.get_process_id) == pid:
+        if app is None or safe(app.get_process_id) != pid:
+            continue
+        if any(role(c) in WINDOW_ROLES for c in children(app)):
             safe(lambda: app.set_cache_mask(Atspi.Cache.NONE))
             return app
     return None
@@ -622,8 +637,17 @@ class Table:
 
 
 class Config:
+    # The session the program runs in: X11Session or WaylandSession.
+    session = None
+    # The platform name of the table's "not_on": "linux" (X11) or "wayland".
+    platform = "linux"
     # A window manager runs on the display: windows have frames.
     window_manager = False
+    # The layout case: the helper that measures the captions in the program's font, the
+    # font it must find ("Family", point size) and where it writes the window's picture.
+    caption_metrics = None
+    expect_font = None
+    layout_shot = None
     # The soak's seed (--seed or WORTSUCHE_E2E_SEED); None: a new one for each run.
     seed = None
     app = None
@@ -636,9 +660,222 @@ class Config:
 def program_env():
     env = dict(os.environ)
     env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    env["QT_QPA_PLATFORM"] = "xcb"
-    env.pop("WAYLAND_DISPLAY", None)
+    Config.session.program_env(env)
     return env
+
+
+class X11Session:
+    """The program as an X11 client of the display the driver works on. Qt's AT-SPI
+    coordinates are the screen's, in device-independent pixels: QT_SCALE_FACTOR times as
+    small as the screen's own."""
+
+    platform = "linux"
+
+    def __init__(self, screen):
+        self.screen = screen
+        self.scale = float(os.environ.get("QT_SCALE_FACTOR") or 1)
+
+    def program_env(self, env):
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env.pop("WAYLAND_DISPLAY", None)
+
+    def windows_of(self, pid):
+        return self.screen.windows_of(pid)
+
+    def shown_titled(self, caption):
+        return [w for w in self.screen.clients() if self.screen.viewable(w) and
+                self.screen.title(w) == caption]
+
+    def title(self, win):
+        return self.screen.title(win)
+
+    def viewable(self, win):
+        return self.screen.viewable(win)
+
+    def client_area(self, win):
+        """(left, top, width, height) of the window's client area, in AT-SPI
+        coordinates."""
+        g = self.screen.geometry(win)
+        if g is None:
+            return None
+        return tuple(int(round(v / self.scale)) for v in g)
+
+    def to_screen(self, win, x, y):
+        return (int(round(x * self.scale)), int(round(y * self.scale)))
+
+    def activate(self, win):
+        self.screen.activate(win)
+
+    def has_keyboard(self, win):
+        return self.screen.input_focus() == win.id
+
+    def clear_keyboard(self):
+        self.screen.set_focus_none()
+
+    def request_close(self, win):
+        """What a window manager sends when the user closes the window: WM_DELETE_WINDOW."""
+        try:
+            self.screen.send_delete(win)
+        except xerror.XError:
+            return False
+        return True
+
+    def describe(self, win):
+        return "window %s %s %s" % (describe(self.title(win) or ""), self.screen.geometry(win),
+                                    "viewable" if self.viewable(win) else "not viewable")
+
+    def screenshot(self, path, win):
+        return self.screen.screenshot(path, self.screen.geometry(win))
+
+    def check_drawn(self, app, shown):
+        """Nothing to hold against the pixels: the client area is the X window itself."""
+
+    def click_close_box(self, win):
+        raise RuntimeError("the close box is a window manager's frame on X11")
+
+    def minimize(self, win):
+        raise RuntimeError("iconifying is a window manager's work on X11")
+
+    restore = minimize
+
+
+class WaylandSession:
+    """The program as a Wayland client of a weston whose X11 backend runs on the display
+    the driver works on (weston_window.py): XTest input to weston's window reaches the
+    client that weston has activated. Qt knows no global position there: its AT-SPI
+    coordinates are relative to the window's client area, in logical pixels."""
+
+    platform = "wayland"
+
+    def __init__(self, screen):
+        self.screen = screen
+        self.weston = weston_window.Weston(screen.d)
+        self.scale = self.weston.scale
+        self.weston.focus_keyboard()
+        self.wire = None
+
+    def program_env(self, env):
+        env.pop("DISPLAY", None)
+        env.pop("QT_QPA_PLATFORM", None)
+
+    def windows_of(self, pid):
+        return [t for t in self.weston.toplevels(pid=pid) if t.client is not None]
+
+    def shown_titled(self, caption):
+        return self.weston.toplevels(title=caption)
+
+    def title(self, win):
+        return win.title
+
+    def viewable(self, win):
+        return self.weston.current(win) is not None
+
+    def client_area(self, win):
+        return (0, 0, win.client.w, win.client.h)
+
+    def to_screen(self, win, x, y):
+        return self.weston.to_screen(win.client.x + x, win.client.y + y)
+
+    def activate(self, win):
+        """The keyboard to weston, and the window raised by a click on its client area's
+        bottom right corner, where neither of the program's windows has a widget."""
+        self.weston.focus_keyboard()
+        tops = self.weston.toplevels()
+        if not tops or tops[0].view != win.view:
+            self.weston.click(win.client.x + win.client.w - 2, win.client.y + win.client.h - 2)
+
+    def has_keyboard(self, win):
+        """Weston has the X keyboard and shows the window on top, where it activates
+        it."""
+        if not self.weston.has_keyboard():
+            return False
+        tops = self.weston.toplevels()
+        return bool(tops) and tops[0].view == win.view
+
+    def clear_keyboard(self):
+        """Nothing to do: with no window left, weston activates none."""
+
+    def buttons(self, win):
+        """The glyphs of the title bar, right to left, read with the pointer out of the
+        way."""
+        current = self.weston.current(win) or win
+        self.weston.park_pointer(current)
+        return self.weston.title_buttons(current)
+
+    def request_close(self, win):
+        """A click on the close button of the title bar that Qt draws."""
+        point = None
+        end = time.monotonic() + WAIT_S
+        while point is None and time.monotonic() < end:
+            current = self.weston.current(win)
+            if current is None:
+                return False
+            point = self.weston.close_button(current)
+        return point is not None and self.weston.click(*point)
+
+    def click_close_box(self, win):
+        return self.request_close(win)
+
+    def minimize(self, win):
+        """A click on the minimise button of the title bar (the third from the right)."""
+        buttons = self.buttons(win)
+        if len(buttons) < 3:
+            return False
+        b = buttons[2]
+        return self.weston.click(b.x + b.w / 2, b.y + b.h / 2)
+
+    def restore(self, win):
+        """weston's window switcher, Super+Tab, which brings back a minimised window."""
+        self.weston.focus_keyboard()
+        scr().chord(["Super_L"], "Tab")
+        return True
+
+    def describe(self, win):
+        return "toplevel %s of %s, pid %d: surface %s, client area %s%s" % (
+            describe(win.title or ""), describe(win.app_id or ""), win.pid, tuple(win.surface),
+            tuple(win.client) if win.client else None,
+            "" if self.viewable(win) else " (gone)")
+
+    def screenshot(self, path, win):
+        """The window with the title bar that Qt draws, as weston shows it."""
+        self.weston.park_pointer(win)
+        r = self.weston.to_image(win.surface)
+        return subprocess.run(
+            ["import", "-window", "0x%x" % self.weston.window.id, "-crop",
+             "%dx%d+%d+%d" % (r.w, r.h, r.x, r.y), "+repage", path], timeout=30).returncode == 0
+
+    def check_drawn(self, app, shown):
+        """The client area that weston reports, held to what Qt reports and to the pixels:
+        the window's accessible size is its size, and each field and the button is drawn
+        with its edges where AT-SPI places it in there."""
+        e = extents(app.frame)
+        check_eq(e[2:] if e is not None else None, (app.win.client.w, app.win.client.h),
+                 "the window's accessible size against weston's client area")
+        client = app.win.client
+        self.weston.park_pointer(app.win)
+        image = self.weston.image()
+        background = weston_window.most_common(image, self.weston.to_image(client))
+        for n, (x, y, w, h) in shown.items():
+            if Config.table.by_name[n]["kind"] == "label":
+                continue
+            rect = self.weston.to_image(weston_window.Rect(client.x + x, client.y + y, w, h))
+            missing = weston_window.edges_missing(image, rect, background,
+                                                  int(round(2 * self.scale)))
+            check(not missing, "%s drawn with its edges where AT-SPI has it, at (%d,%d) of "
+                  "the client area at (%d,%d) (edges not there: %s)"
+                  % (n, x, y, client.x, client.y, ", ".join(missing)))
+
+    def settle(self):
+        """Waits until weston has passed on the input sent so far: the X server hands
+        XTest input to its clients on its next turn (after the first of two round trips),
+        and weston hands it on once it has read it (after the first of two round trips of
+        our own Wayland connection)."""
+        if self.wire is None:
+            self.wire = wayland_clipboard.Connection()
+        self.screen.sync()
+        self.screen.sync()
+        self.wire.roundtrip()
+        self.wire.roundtrip()
 
 
 class App:
@@ -672,34 +909,37 @@ class App:
 
     def find_main_window(self):
         """True once the window with the caption is mapped and all controls are in its
-        accessible tree, each at its place in the client area."""
+        accessible tree, each at its place in the client area (expected_place)."""
         table = Config.table
-        scr = Config.screen
-        wins = [w for w in scr.windows_of(self.pid)
-                if scr.title(w) == table.caption and scr.viewable(w)]
+        session = Config.session
+        wins = [w for w in session.windows_of(self.pid)
+                if session.title(w) == table.caption and session.viewable(w)]
         if not wins:
             return False
-        geo = scr.geometry(wins[0])
+        geo = session.client_area(wins[0])
         if geo is None:
             return False
         app = self.a11y or a11y_app(self.pid)
         if app is None:
             return False
         self.a11y = app
+        # The fields last: where one moves depends on its label.
+        controls = sorted(table.controls, key=lambda c: c["kind"] == "edit")
         for frame in children(app):
             if role(frame) not in WINDOW_ROLES or name(frame) != table.caption:
                 continue
-            found = {}
+            shown = []
             for acc in descendants(frame):
-                r = role(acc)
                 e = extents(acc)
-                if e is None:
-                    continue
-                for c in table.controls:
-                    if c["name"] in found or r not in ROLES[c["kind"]]:
-                        continue
-                    if e[0] - geo[0] == c["left"] and e[1] - geo[1] == c["top"]:
-                        found[c["name"]] = acc
+                if e is not None:
+                    shown.append((acc, role(acc), (e[0] - geo[0], e[1] - geo[1], e[2], e[3])))
+            found, placed = {}, {}
+            for c in controls:
+                want = expected_place(c, placed)
+                for acc, r, rect in shown:
+                    if r in ROLES[c["kind"]] and rect[:2] == want and \
+                            all(acc is not other for other in found.values()):
+                        found[c["name"]], placed[c["name"]] = acc, rect
                         break
             if len(found) == len(table.controls):
                 self.win, self.frame, self.ctl = wins[0], frame, found
@@ -711,7 +951,13 @@ class App:
             and self.win is not None
 
     def geometry(self):
-        return Config.screen.geometry(self.win)
+        """(left, top, width, height) of the client area, in AT-SPI coordinates."""
+        return Config.session.client_area(self.win)
+
+    def click_at(self, x, y, win=None):
+        """A click at a point in AT-SPI coordinates of the window `win` (the main
+        window by default)."""
+        return scr().click_at(*Config.session.to_screen(win or self.win, x, y))
 
     def text(self, c):
         return text(self.ctl[c])
@@ -733,9 +979,9 @@ class App:
 
     def bring_to_front(self, timeout=WAIT_S):
         def front():
-            if self.active() and Config.screen.input_focus() == self.win.id:
+            if self.active() and Config.session.has_keyboard(self.win):
                 return True
-            Config.screen.activate(self.win)
+            Config.session.activate(self.win)
             return False
         return poll_until(front, timeout)
 
@@ -746,12 +992,10 @@ class App:
             return None
 
     def close(self, timeout=WAIT_S):
-        """A polite close: WM_DELETE_WINDOW to the main window; the exit code."""
+        """A polite close of the main window (X11: WM_DELETE_WINDOW, Wayland: a click on
+        the close button of its title bar); the exit code."""
         if self.win is not None:
-            try:
-                Config.screen.send_delete(self.win)
-            except xerror.XError:
-                pass
+            Config.session.request_close(self.win)
         return self.wait_exit(timeout)
 
     def kill(self):
@@ -776,10 +1020,8 @@ def require_started(app):
 
 
 def dump_windows(app):
-    scr = Config.screen
-    for w in scr.windows_of(app.pid):
-        out("      window %s %s %s" % (describe(scr.title(w) or ""), scr.geometry(w),
-                                       "viewable" if scr.viewable(w) else "not viewable"))
+    for w in Config.session.windows_of(app.pid):
+        out("      " + Config.session.describe(w))
     acc = app.a11y or a11y_app(app.pid)
     if acc is None:
         out("      no accessible application with pid %d" % app.pid)
@@ -831,14 +1073,14 @@ def click_into(app, c):
     x, y = center(e)
     if Config.table.by_name[c]["kind"] == "edit":
         x = e[0] + e[2] - 5
-    require(scr().click_at(x, y), "click at (%d, %d)" % (x, y))
+    require(app.click_at(x, y), "click at (%d, %d)" % (x, y))
     require_eventually(app.focus_name, c, "focus after a click into %s" % c)
 
 
 def click_button(app):
     e = extents(app.ctl["Button1"])
     require(e is not None, "Button1 has extents")
-    require(scr().click_at(*center(e)), "click on Button1")
+    require(app.click_at(*center(e)), "click on Button1")
 
 
 def type_string(app, typed):
@@ -923,8 +1165,9 @@ def placement_window():
             # With no window manager there is no frame: the client area is the window.
             check_eq(left, w["left"], "client left")
             check_eq(top, w["top"], "client top")
-        check_eq(width, w["client_width"], "client width")
-        check_eq(height, w["client_height"], "client height")
+        # The client area is the designed one, or grown by as much as a control reaches past
+        # it.
+        check_eq((width, height), expected_client_size(shown_controls(app)), "client area")
         # Resizable: the size hints do not pin the size.
         hints = scr().normal_hints(app.win)
         fixed = hints is not None and (hints.flags & 0x30) == 0x30 and \
@@ -942,18 +1185,67 @@ def placement_window():
     with_app(body)
 
 
+# The margins of the design right of and below the controls: where a platform font makes
+# a child wider or taller than the designed client area, the window grows to hold it and
+# these margins.
+DESIGN_RIGHT_MARGIN = 8
+DESIGN_BOTTOM_MARGIN = 15
+
+
+def shown_controls(app):
+    """Each control's (x, y, width, height) as shown, relative to the client area."""
+    left, top, _, _ = app.geometry()
+    shown = {}
+    for c in Config.table.controls:
+        e = extents(app.ctl[c["name"]])
+        require(e is not None, "%s has extents" % c["name"])
+        shown[c["name"]] = (e[0] - left, e[1] - top, e[2], e[3])
+    return shown
+
+
+def expected_place(c, shown):
+    """Where the control `c` of the table must be, given the controls `shown` so far:
+    where it was designed, but for a field whose label (as shown) is taller than the gap
+    above the field, which moves down to the label's bottom."""
+    label = shown.get(c.get("label")) if c["kind"] == "edit" else None
+    if label is not None and label[1] + label[3] > c["top"]:
+        return (c["left"], label[1] + label[3])
+    return (c["left"], c["top"])
+
+
+def expected_client_size(shown):
+    """The client area the window must have: the designed one, or, where a child as shown
+    reaches past its right (bottom) edge, that child's edge and the design's margin."""
+    w = Config.table.window
+    right = max(x + cw for x, _, cw, _ in shown.values())
+    bottom = max(y + ch for _, y, _, ch in shown.values())
+    return (right + DESIGN_RIGHT_MARGIN if right > w["client_width"] else w["client_width"],
+            bottom + DESIGN_BOTTOM_MARGIN if bottom > w["client_height"]
+            else w["client_height"])
+
+
+def caption_metrics(captions):
+    """What the helper caption_metrics measures in the program's environment: the font of
+    a label and the advance of each caption in it."""
+    path = Config.caption_metrics
+    require(path is not None and os.access(path, os.X_OK),
+            "the caption measure %s is there (build the linux preset)" % describe(path))
+    done = subprocess.run([path] + captions, env=program_env(), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60)
+    require_eq(done.returncode, 0, "exit code of %s" % os.path.basename(path))
+    return json.loads(done.stdout.decode("utf-8"))
+
+
 @scenario("layout/controls")
 def layout_controls():
     def body(app):
-        left, top, cw, ch = app.geometry()
-        placed, fields = {}, {}
+        _, _, cw, ch = app.geometry()
+        shown = shown_controls(app)
         for c in Config.table.controls:
             n = c["name"]
             acc = app.ctl[n]
-            e = extents(acc)
-            require(e is not None, "%s has extents" % n)
-            x, y, w, h = e[0] - left, e[1] - top, e[2], e[3]
-            check_eq((x, y), (c["left"], c["top"]), "%s place" % n)
+            x, y, w, h = shown[n]
+            check_eq((x, y), expected_place(c, shown), "%s place" % n)
             if c["width"] is not None and c["kind"] != "edit":
                 check_eq("%s width %d" % (n, w), "%s width %d" % (n, c["width"]), "width")
                 check_eq("%s height %d" % (n, h), "%s height %d" % (n, c["height"]), "height")
@@ -963,30 +1255,50 @@ def layout_controls():
             else:
                 check(w > 0, "%s width %d > 0" % (n, w))
                 check(h > 0, "%s height %d > 0" % (n, h))
-            shown = text(acc) if c["kind"] == "edit" else name(acc)
-            check_eq("%s %s" % (n, describe(shown)), "%s %s" % (n, describe(c["caption"])),
+            text_shown = text(acc) if c["kind"] == "edit" else name(acc)
+            check_eq("%s %s" % (n, describe(text_shown)), "%s %s" % (n, describe(c["caption"])),
                      "caption")
             st = states(acc)
             check(Atspi.StateType.SHOWING in st, "%s is showing" % n)
             check(Atspi.StateType.ENABLED in st, "%s is enabled" % n)
-            if c["kind"] == "label":
-                placed[n] = (x, y, w, h)
-                continue
-            # Fields and the button keep their designed sizes: nothing of them sticks out of
-            # the client area.
-            fields[n] = (x, y, w, h)
-            check(x + w <= cw and y + h <= ch, "%s (%d,%d %dx%d) inside the client area %dx%d"
-                  % (n, x, y, w, h, cw, ch))
-        # A label is as wide as its caption in the desktop's font, which may be wider than
-        # the one the form was designed with, so it may run past the client area's right
-        # edge; it must still cover no field and no button.
-        for n, (x, y, w, h) in placed.items():
-            check(y + h <= ch, "%s (%d,%d %dx%d) above the client area's bottom %d"
-                  % (n, x, y, w, h, ch))
-            for f, (fx, fy, fw, fh) in fields.items():
+        # The client area holds every control: it is the designed one, or grown by as much
+        # as a control reaches past it.
+        check_eq((cw, ch), expected_client_size(shown), "client area")
+        for n, (x, y, w, h) in shown.items():
+            check(x >= 0 and y >= 0 and x + w <= cw and y + h <= ch,
+                  "%s (%d,%d %dx%d) inside the client area %dx%d" % (n, x, y, w, h, cw, ch))
+        # No control covers another.
+        names = list(shown)
+        for i, n in enumerate(names):
+            x, y, w, h = shown[n]
+            for f in names[i + 1:]:
+                fx, fy, fw, fh = shown[f]
                 overlap = x < fx + fw and fx < x + w and y < fy + fh and fy < y + h
-                check(not overlap, "%s (%d,%d %dx%d) covers nothing of %s (%d,%d %dx%d)"
+                check(not overlap, "%s (%d,%d %dx%d) and %s (%d,%d %dx%d) do not overlap"
                       % (n, x, y, w, h, f, fx, fy, fw, fh))
+        # Every caption whole: each label at least as wide as its text in the font the
+        # program has here, which must be the one the run asks for.
+        labels = Config.table.labels
+        fonts = caption_metrics([Config.table.by_name[n]["caption"] for n in labels])
+        out("    font: %s %g pt (asked for %s), %d px" % (
+            fonts["family"], fonts["point_size"], fonts["requested_family"],
+            fonts["pixel_size"]))
+        if Config.expect_font is not None:
+            family, size = Config.expect_font
+            check_eq((fonts["family"], fonts["point_size"]), (family, size),
+                     "the labels' font (family, point size)")
+        for n, measured in zip(labels, fonts["captions"]):
+            x, y, w, h = shown[n]
+            advance = measured["advance"]
+            out("    %s %s: text %d px, label %d px, space %d px (x %d to the client area's "
+                "right edge %d)" % (n, describe(measured["caption"]), advance, w, cw - x, x, cw))
+            check(w >= advance, "%s (%d px) at least as wide as its text (%d px)"
+                  % (n, w, advance))
+        Config.session.check_drawn(app, shown)
+        if Config.layout_shot:
+            if check(Config.session.screenshot(Config.layout_shot, app.win),
+                     "import wrote %s" % Config.layout_shot):
+                out("    screenshot: " + Config.layout_shot)
     with_app(body)
 
 
@@ -1007,14 +1319,14 @@ def accessibility_edit_names():
 @scenario("startup/comes_up_active_with_focus_in_string_field")
 def startup_comes_up_active():
     # Without any help from the driver: nobody has the keyboard before the start, and
-    # the window takes it itself.
-    scr().set_focus_none()
+    # the window takes it itself (on Wayland: weston gives it to the new window).
+    Config.session.clear_keyboard()
     app = App(Config.app)
     try:
         require_started(app)
         require(app.wait_main_window(), "the main window shows")
-        check_eventually(lambda: scr().input_focus() == app.win.id, True,
-                         "X input focus on the window")
+        check_eventually(lambda: Config.session.has_keyboard(app.win), True,
+                         "the keyboard's focus on the window")
         check_eventually(app.active, True, "the window is active")
         check_eventually(app.focus_name, "EdtStringEingabe", "focus")
         scr().type_text("ok")
@@ -1104,10 +1416,19 @@ def length_field_replaced():
 
 
 class Clipboard:
-    """xclip owning the CLIPBOARD selection with the given text, for as long as this
-    lives."""
+    """The clipboard with the given text, for as long as this lives: on X11 xclip owns the
+    CLIPBOARD selection, on Wayland wayland_clipboard.py offers the seat's selection."""
 
     def __init__(self, content):
+        if Config.platform == "wayland":
+            self.proc = subprocess.Popen(
+                [sys.executable, os.path.join(HERE, "wayland_clipboard.py")],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=Config.log or
+                subprocess.DEVNULL, env=program_env())
+            self.proc.stdin.write(content.encode("utf-8"))
+            self.proc.stdin.close()
+            self.owned = self.wayland_offered(10.0)
+            return
         before = scr().clipboard_owner()
         self.proc = subprocess.Popen(
             ["xclip", "-selection", "clipboard", "-quiet", "-i"], stdin=subprocess.PIPE,
@@ -1117,10 +1438,27 @@ class Clipboard:
         self.owned = poll_until(
             lambda: scr().clipboard_owner() not in (X.NONE, before), 10.0)
 
+    def wayland_offered(self, timeout):
+        """Whether the compositor took the offer: the source says `offered`."""
+        end = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        seen = b""
+        while b"offered" not in seen.split(b"\n")[:-1]:  # whole lines only
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return False
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                return False
+            seen += chunk
+        return True
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.terminate()
         self.proc.wait(WAIT_S)
+        if self.proc.stdout is not None:
+            self.proc.stdout.close()
 
 
 @scenario("length/paste_1mib")
@@ -1132,7 +1470,7 @@ def length_paste_1mib():
         require(len(big) < size, "characters and bytes differ")
         clip = Clipboard(big)
         try:
-            require(clip.owned, "xclip owns the CLIPBOARD selection")
+            require(clip.owned, "the clipboard holds the text")
             scr().chord(["Control_L"], "v")
             check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(size),
                              "EdtStringZeichenZahl", timeout=30.0)
@@ -1321,7 +1659,7 @@ def label_click_keeps_focus():
         for label in Config.table.labels:
             e = extents(app.ctl[label])
             require(e is not None, "%s has extents" % label)
-            require(scr().click_at(*center(e)), "click on %s" % label)
+            require(app.click_at(*center(e)), "click on %s" % label)
             # The Tab after the click starts from wherever the focus is.
             scr().press("Tab")
             check_eventually(app.focus_name, "EdtStringZeichenZahl",
@@ -1409,7 +1747,7 @@ def escape_in_edit(target):
         scr().press("Tab")
         require_eventually(app.focus_name, Config.table.next_in_tab_order(target, 1), "focus")
         check(app.running(), "the program runs")
-        check(scr().viewable(app.win), "the window is viewable")
+        check(Config.session.viewable(app.win), "the window is viewable")
         check_eq(app.text(target), before, target)
         check_eq(app.selection(target), sel, "%s selection" % target)
         check_eq(app.text("EdtErgebnis"), "11", "EdtErgebnis")
@@ -1448,6 +1786,33 @@ def no_control_character():
         check_eq(app.text("EdtWortSuche"), "", "EdtWortSuche")
         # Enter on the button searched for the empty word.
         check_eq(app.text("EdtErgebnis"), "0", "EdtErgebnis")
+    with_app(body)
+
+
+@scenario("window/minimize_and_restore_keeps_the_fields")
+def minimize_and_restore():
+    def body(app):
+        type_string(app, "abc")
+        session = Config.session
+        require(session.minimize(app.win), "a click on the minimise button")
+        check_eventually(lambda: session.viewable(app.win), False, "the window is shown")
+        require(session.restore(app.win), "the window restored")
+        check_eventually(lambda: session.viewable(app.win), True, "the window is shown")
+        check_eq(app.text("EdtStringEingabe"), "abc", "EdtStringEingabe")
+        check_eq(app.text("EdtStringZeichenZahl"), "3", "EdtStringZeichenZahl")
+        check_eventually(app.active, True, "the window is active")
+        check_eventually(app.focus_name, "EdtStringEingabe", "focus")
+        # The keyboard works in it again.
+        scr().type_text("d")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "4", "EdtStringZeichenZahl")
+    with_app(body)
+
+
+@scenario("close/close_box_click_exit_code_0")
+def close_box_click():
+    def body(app):
+        require(Config.session.click_close_box(app.win), "a click on the close box")
+        check_eq(app.wait_exit(), 0, "exit code after a click on the close box")
     with_app(body)
 
 
@@ -1512,8 +1877,8 @@ def wait_prompt(app):
 
 def no_main_window(app):
     caption = Config.table.caption
-    titled = [w for w in scr().top_levels() if scr().title(w) == caption]
-    check_eq(len(titled), 0, "X windows titled %s" % describe(caption))
+    titled = Config.session.shown_titled(caption)
+    check_eq(len(titled), 0, "windows titled %s" % describe(caption))
     acc = app.a11y or a11y_app(app.pid)
     if acc is not None:
         named = [name(c) for c in children(acc) if name(c) == caption]
@@ -1555,14 +1920,18 @@ def noform_press(button):
     app, prompt = start_noform()
     try:
         if button is not None:
+            wins = [w for w in Config.session.windows_of(app.pid)
+                    if Config.session.viewable(w)]
+            require(len(wins) == 1, "one viewable window of the program (%d)" % len(wins))
             e = extents(getattr(prompt, button))
             require(e is not None, "the button has extents")
-            require(scr().click_at(*center(e)), "click on the button")
+            require(app.click_at(*center(e), win=wins[0]), "click on the button")
             expected = 217 if button == "ok" else 0
         else:
-            wins = [w for w in scr().windows_of(app.pid) if scr().viewable(w)]
+            wins = [w for w in Config.session.windows_of(app.pid)
+                    if Config.session.viewable(w)]
             require(len(wins) == 1, "one viewable window of the program (%d)" % len(wins))
-            scr().activate(wins[0])
+            Config.session.activate(wins[0])
             focused = [None]
 
             def seen():
@@ -1570,7 +1939,7 @@ def noform_press(button):
                     if has_state(b, Atspi.StateType.FOCUSED):
                         focused[0] = b
                         return True
-                scr().activate(wins[0])
+                Config.session.activate(wins[0])
                 return False
             require(poll_until(seen), "one of the buttons has the focus")
             expected = 217 if focused[0] is prompt.ok else 0
@@ -1621,8 +1990,12 @@ def soak_seed():
     return Random(time.time_ns() ^ (os.getpid() << 32)).next() % 10 ** 12
 
 
-# Steps of the soak: about a minute here.
+# Steps of the soak: about a minute here; on Wayland, where a step takes three times as
+# long (settle()), half as many.
 SOAK_STEPS = 6000
+SOAK_STEPS_WAYLAND = 3000
+# On Wayland, the time between two reads of the window that must agree after each step.
+SOAK_STABLE_S = 0.01
 SOAK_STEPS_SHOWN = 12
 # What is typed: few enough distinct pieces that words are often found, of every UTF-8
 # length, with a combining mark and U+FFFD itself. (X11 types code points: no lone
@@ -1660,12 +2033,35 @@ class SoakRun:
 
     def __init__(self, app, rng):
         self.app, self.rng, self.clip, self.serial = app, rng, None, 0
+        self.settled = None
 
     def settle(self):
-        self.serial += 1
-        return scr().ping(self.app.win, self.serial)
+        """Waits until the program has taken in the input sent so far. X11: its answer to
+        a _NET_WM_PING. Wayland has nothing of the kind to ask a client: once weston has
+        passed the input on, the window must read back the same twice in a row,
+        SOAK_STABLE_S apart."""
+        if Config.platform != "wayland":
+            self.serial += 1
+            return scr().ping(self.app.win, self.serial)
+        Config.session.settle()
+        last = [self.read()]
+
+        def stable():
+            time.sleep(SOAK_STABLE_S)
+            now = self.read()
+            same = now == last[0]
+            last[0] = now
+            return same
+        if not poll_until(stable) or not self.app.running():
+            return False
+        self.settled = last[0]
+        return True
 
     def read(self):
+        """The window read back (what settle() read last, if it read it)."""
+        if self.settled is not None:
+            seen, self.settled = self.settled, None
+            return seen
         a = self.app
         return {"focus": a.focus_name(), "string": a.text("EdtStringEingabe"),
                 "length": a.text("EdtStringZeichenZahl"), "word": a.text("EdtWortSuche"),
@@ -1675,7 +2071,7 @@ class SoakRun:
         if self.clip is not None:
             self.clip.close()
         self.clip = Clipboard(text)
-        require(self.clip.owned, "xclip owns the CLIPBOARD selection")
+        require(self.clip.owned, "the clipboard holds the text")
 
     def close(self):
         if self.clip is not None:
@@ -1702,7 +2098,7 @@ class SoakRun:
         e = extents(self.app.ctl[target])
         require(e is not None, "%s has extents" % target)
         x = e[0] + 16 + self.rng.below(max(1, e[2] - 20))
-        require(scr().click_at(x, e[1] + e[3] // 2), "click into %s" % target)
+        require(self.app.click_at(x, e[1] + e[3] // 2), "click into %s" % target)
         return "click into %s at +%d" % (target, x - e[0])
 
     def act(self, act, seen):
@@ -1811,7 +2207,8 @@ def soak_random_actions():
                 out("      " + line)
             raise CaseAbort()
 
-        scr().watch_pings(True)
+        if Config.platform != "wayland":
+            scr().watch_pings(True)
         try:
             require(run.settle(), "the program answers a ping")
             seen = run.read()
@@ -1821,7 +2218,8 @@ def soak_random_actions():
             length_stale = True
             presses = found = 0
             start = time.monotonic()
-            for step in range(1, SOAK_STEPS + 1):
+            steps = SOAK_STEPS_WAYLAND if Config.platform == "wayland" else SOAK_STEPS
+            for step in range(1, steps + 1):
                 act = soak_pick(run.rng)
                 what, pressed = run.act(act, seen)
                 recent.append("%d: %s" % (step, what))
@@ -1870,11 +2268,12 @@ def soak_random_actions():
                                              describe(now["string"]), position))
                 seen = now
             out("    soak: %d steps in %d ms, %d presses of the button, %d of them with the "
-                "word found" % (SOAK_STEPS, int((time.monotonic() - start) * 1000), presses,
+                "word found" % (steps, int((time.monotonic() - start) * 1000), presses,
                                 found))
         finally:
             run.close()
-            scr().watch_pings(False)
+            if Config.platform != "wayland":
+                scr().watch_pings(False)
     with_app(body)
 
 
@@ -1908,7 +2307,7 @@ def soak_paste_16mib_then_close():
         big = mixed_random_text(Random(seed), size)
         clip = Clipboard(big)
         try:
-            require(clip.owned, "xclip owns the CLIPBOARD selection")
+            require(clip.owned, "the clipboard holds the text")
             start = time.monotonic()
             scr().chord(["Control_L"], "v")
             counted = check_eventually(lambda: app.text("EdtStringZeichenZahl"), str(size),
@@ -1939,7 +2338,7 @@ def soak_paste_16mib_then_close():
 
 
 def not_on_here(entry):
-    reason = (entry.get("not_on") or {}).get(PLATFORM)
+    reason = (entry.get("not_on") or {}).get(Config.platform)
     return reason
 
 
@@ -2076,13 +2475,86 @@ def screenshot(path):
         check_eventually(lambda: app.text("EdtWortSuche"), "im", "word")
         click_button(app)
         check_eventually(lambda: app.text("EdtErgebnis"), "11", "result")
-        require(scr().screenshot(path, app.geometry()), "import wrote %s" % path)
+        require(Config.session.screenshot(path, app.win), "import wrote %s" % path)
         check_eq(app.close(), 0, "exit code")
     except CaseAbort:
         pass
     finally:
         app.end()
     return 0 if Running.failures == 0 else 1
+
+
+# What the scenarios type besides the table's rows and the soak's pieces (for the keymap
+# that weston takes at its start).
+TYPED_BY_SCENARIOS = "Hallo ok abc 99 ab x 1 im Wortsuche im String d \u00E4\u20AC"
+
+
+def typed_characters(table):
+    """Every character that a case types."""
+    texts = [TYPED_BY_SCENARIOS] + SOAK_PIECES
+    for r in table.data.get("length", []):
+        texts.append(r["typed"] if "typed" in r else b"".join(
+            u.to_bytes(2, "little") for u in r["typed_utf16"]).decode("utf-16-le", "ignore"))
+    for r in table.data.get("search", []):
+        texts += [r["string"], r["word"]]
+    return "".join(sorted({ch for t in texts for ch in t if ord(ch) >= 0x20}))
+
+
+# A polite close must end the program within this.
+CLOSE_LIMIT_S = 2.0
+
+
+def polite_closes(count):
+    """`count` starts of the program in a row, each closed as a user would once its window
+    shows (X11: WM_DELETE_WINDOW, Wayland: a click on the title bar's close button); each
+    must end with exit code 0 within CLOSE_LIMIT_S, or it hangs and is killed."""
+    Running.name = "closes"
+    session = Config.session
+    caption = Config.table.caption
+    closed = hangs = hangs_shown = unshown = 0
+    codes = {}
+    for i in range(count):
+        app = App(Config.app)
+        try:
+            require_started(app)
+            found = [None]
+
+            def shown():
+                wins = [w for w in session.windows_of(app.pid)
+                        if session.title(w) == caption and session.viewable(w)]
+                found[0] = wins[0] if wins else None
+                return found[0] is not None or not app.running()
+            poll_until(shown, START_WAIT_S)
+            if found[0] is None or not session.request_close(found[0]):
+                unshown += 1
+                fail("start %d: no window to close%s" % (
+                    i + 1, "" if app.running() else " (exited with %s)" % app.proc.returncode))
+                continue
+            code = app.wait_exit(CLOSE_LIMIT_S)
+            if code is None:
+                # A program that hangs after its window has gone, or one that did not take
+                # the close request at all.
+                hangs += 1
+                shown = session.viewable(found[0])
+                hangs_shown += shown
+                fail("start %d: no exit within %g s of the close (the window %s): killed"
+                     % (i + 1, CLOSE_LIMIT_S, "still shows" if shown else "is gone"))
+                app.kill()
+                continue
+            closed += 1
+            codes[code] = codes.get(code, 0) + 1
+            if code != 0:
+                fail("start %d: exit code %d after the close" % (i + 1, code))
+        except CaseAbort:
+            pass
+        finally:
+            app.kill()
+    out("polite closes on %s: %d starts, %d closed, %d hangs (killed; %d with the window still "
+        "shown), %d without a window; exit codes: %s"
+        % ("x11" if session.platform == "linux" else session.platform, count, closed, hangs,
+           hangs_shown, unshown,
+           ", ".join("%d x%d" % kv for kv in sorted(codes.items())) or "none"))
+    return 0 if Running.failures == 0 and closed == count else 1
 
 
 def main(argv):
@@ -2101,6 +2573,21 @@ def main(argv):
                    help="only show a finished search and write the window's picture")
     p.add_argument("--seed", metavar="N",
                    help="the soak's seed (also WORTSUCHE_E2E_SEED); a new one by default")
+    p.add_argument("--session", choices=["x11", "wayland"], default="x11",
+                   help="the program as an X11 client of the display, or as a Wayland "
+                   "client of the weston on it (WAYLAND_DISPLAY)")
+    p.add_argument("--prepare-keymap", metavar="HOME",
+                   help="only put every character the cases type on the X keymap, and a "
+                   "layout with them in HOME/xkb, for a weston started after this")
+    p.add_argument("--caption-metrics", metavar="PATH",
+                   help="the helper that measures the captions (default: "
+                   "e2e/linux/caption_metrics of the build tree of --app)")
+    p.add_argument("--expect-font", metavar="FAMILY:POINTS",
+                   help="the layout case: the font the labels must have")
+    p.add_argument("--layout-screenshot", metavar="PNG",
+                   help="the layout case: where it writes the window's picture")
+    p.add_argument("--closes", metavar="N", type=int,
+                   help="only start and politely close the program N times in a row")
     args = p.parse_args(argv)
     seed = args.seed if args.seed is not None else os.environ.get("WORTSUCHE_E2E_SEED")
     if seed is not None:
@@ -2111,6 +2598,13 @@ def main(argv):
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
     table = Table(args.cases)
+    if args.prepare_keymap:
+        placed = weston_window.prepare_keymap(xdisplay.Display(), typed_characters(table),
+                                              args.prepare_keymap)
+        out("keymap: %d characters placed on keys of their own: %s"
+            % (len(placed), describe(placed)))
+        return 0
+    Config.platform = "wayland" if args.session == "wayland" else "linux"
     cases, skipped = build_cases(table)
     if args.list:
         for case_name, _, _ in cases:
@@ -2124,8 +2618,25 @@ def main(argv):
     Config.noform = os.path.abspath(args.noform) if args.noform else os.path.join(
         os.path.dirname(Config.app), "wortsuche_noform")
     Config.log = open(args.log, "ab") if args.log else None
+    Config.caption_metrics = os.path.abspath(args.caption_metrics or os.path.join(
+        os.path.dirname(os.path.dirname(Config.app)), "e2e", "linux", "caption_metrics"))
+    if args.expect_font:
+        family, _, points = args.expect_font.rpartition(":")
+        try:
+            Config.expect_font = (family, float(points))
+        except ValueError:
+            p.error("--expect-font takes FAMILY:POINTS, not %r" % args.expect_font)
+    Config.layout_shot = os.path.abspath(args.layout_screenshot) \
+        if args.layout_screenshot else None
     Config.screen = Screen()
+    if args.session == "wayland":
+        Config.session = WaylandSession(Config.screen)
+        Config.screen.fixed_keymap = True
+    else:
+        Config.session = X11Session(Config.screen)
     a11y_init()
+    if args.closes is not None:
+        return polite_closes(args.closes)
     if args.screenshot:
         return screenshot(args.screenshot)
     out("program: " + Config.app)
@@ -2133,7 +2644,7 @@ def main(argv):
                                             else " (missing)"))
     for case_name, reason in skipped:
         if not args.filter or any(f in case_name for f in args.filter):
-            out("[ n/a  ] %s (not on linux: %s)" % (case_name, reason))
+            out("[ n/a  ] %s (not on %s: %s)" % (case_name, Config.platform, reason))
     return run_cases(cases, args.filter)
 
 
