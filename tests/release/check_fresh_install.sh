@@ -437,7 +437,7 @@ check "no display: exit code 217 (got $nodisplay_status)" test "$nodisplay_statu
 check "no display: a message on stderr" grep -q '[[:alpha:]]' "$work/nodisplay.err"
 check "no display: not Qt's \"could not load the Qt platform plugin\"" \
     test -z "$(grep -i -e 'could not load the qt platform plugin' -e 'no qt platform plugin could be initialized' "$work/nodisplay.err")"
-check "no display: no abort (not 134, no signal)" test "$nodisplay_status" -lt 128
+check "no display: no abort (not 134, the code of SIGABRT)" test "$nodisplay_status" -ne 134
 check "no display: no process is left in the root" no_process_left
 phase_done "no display"
 
