@@ -22,16 +22,29 @@ WORTSUCHE_DRIVER="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/e2e/linux/dri
 #           machine may have more fonts than a fresh system, whose only family it is)
 #   gnome   GNOME's Cantarell 11, through the GTK 3 platform theme and gtk-font-name
 #   kde     KDE's Noto Sans 10, through Qt's own KDE theme and kdeglobals
-# Each has the pinned fontconfig underneath, so that a font missing from the
-# configuration shows as DejaVu Sans, not as whatever the machine prefers.
+# Each sees the fonts a fresh system with that desktop has, and no others: DejaVu Sans, and
+# the desktop's own family. This machine may have more (the test packages bring Cantarell
+# and all of Noto), and falling back to them would change both what a run shows and how
+# fast it lays out text of many scripts.
 wortsuche_desktop() {
     local kind="$1" dir="$2"
     mkdir -p "$dir/fontconfig"
-    cat >"$dir/fontconfig/fonts.conf" <<'EOF'
+    local own=""
+    case "$kind" in
+    gnome) own='<acceptfont><glob>/usr/share/fonts/opentype/cantarell/*</glob></acceptfont>' ;;
+    kde) own='<acceptfont><glob>/usr/share/fonts/truetype/noto/NotoSans-*</glob></acceptfont>' ;;
+    esac
+    cat >"$dir/fontconfig/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+  <selectfont>
+    <rejectfont><glob>*.ttf</glob><glob>*.otf</glob><glob>*.ttc</glob><glob>*.pf[ab]</glob>
+      <glob>*.t1</glob><glob>*.pcf.gz</glob><glob>*.otb</glob></rejectfont>
+    <acceptfont><glob>/usr/share/fonts/truetype/dejavu/*</glob></acceptfont>
+    $own
+  </selectfont>
   <match target="pattern">
     <test qual="any" name="family"><string>sans-serif</string></test>
     <edit name="family" mode="prepend_first" binding="strong"><string>DejaVu Sans</string></edit>
