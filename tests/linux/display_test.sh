@@ -23,12 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-pass() { echo "ok:   $*"; }
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$root/tests/release/checks.sh"
 
 # failed_start WHAT EXPECTED_LINE ENV...: the program, run with exactly that display
 # environment, must exit 217 with EXPECTED_LINE on stderr.
@@ -41,11 +36,8 @@ failed_start() {
     local line
     line=$(grep -a '^wortsuche: ' "$work/err" || true)
     echo "    $what: exit code $code, stderr: ${line:-$(head -c 300 "$work/err")}"
-    if [ "$code" -eq 217 ] && [ "$line" = "wortsuche: $expected" ]; then
-        pass "$what: a failed start, with the reason"
-    else
-        fail "$what: wanted exit code 217 and \"wortsuche: $expected\""
-    fi
+    check "$what: a failed start, exit code 217 and \"wortsuche: $expected\"" \
+        test "$code" -eq 217 -a "$line" = "wortsuche: $expected"
 }
 
 runtime="$work/runtime"
@@ -85,12 +77,10 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 sleep 0.5
-if grep -q 'xdg_toplevel@[0-9]*\.set_title("Wortsuche im String")' "$work/wayland" &&
-    ! xdotool search --name "^Wortsuche im String\$" >/dev/null 2>&1; then
-    pass "runs as a Wayland client when both answer, and shows nothing on the X server"
-else
-    fail "runs as a Wayland client when both answer"
-fi
+check "runs as a Wayland client when both answer" \
+    grep -q 'xdg_toplevel@[0-9]*\.set_title("Wortsuche im String")' "$work/wayland"
+check "shows nothing on the X server then" \
+    test -z "$(xdotool search --name "^Wortsuche im String\$" 2>/dev/null)"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 
@@ -98,11 +88,8 @@ code=0
 env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=nosuch timeout 30 /usr/bin/python3 \
     "$root/tests/release/close_by_title.py" "Wortsuche im String" 10 "$app" \
     >/dev/null 2>&1 || code=$?
-if [ "$code" -eq 0 ]; then
-    pass "a Wayland display that does not answer falls back to the X server, closes with 0"
-else
-    fail "fall back to the X server when the compositor does not answer (got $code)"
-fi
+check "a Wayland display that does not answer falls back to the X server, closes with 0 (got $code)" \
+    test "$code" -eq 0
 
 # gone WHAT KILL_PID ENV...: starts the program, waits for its window, ends the server and
 # expects the program to end within 10 s with a code other than 0 and a message.
@@ -135,23 +122,18 @@ gone() {
     if [ -z "$code" ]; then
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        fail "$what gone: the program still runs 10 s after its display server ended"
+        check "$what gone: the program ends within 10 s after its display server" false
         return
     fi
     local message
     message=$(grep -a -i -m1 'connection broke' "$work/gone" || true)
     [ -n "$message" ] || head -c 400 "$work/gone"
     echo "    $what gone: exit code $code, stderr: ${message:-(none)}"
-    if [ "$code" -eq 0 ]; then
-        fail "$what gone: wanted a code other than 0"
-    elif [ -n "$message" ]; then
-        pass "$what gone: the program ends with a message and a code other than 0"
-    elif [ "$what" = X11 ]; then
-        # Qt's X11 plugin now and then aborts without a word when the server goes away
-        # (seen in 1 of 4 runs): the program still ends, at once and not with 0.
-        pass "$what gone: the program ends with a code other than 0 ($code), Qt said nothing"
-    else
-        fail "$what gone: wanted a code other than 0 and a message"
+    check "$what gone: the program ends with a code other than 0" test "$code" -ne 0
+    # Qt's X11 plugin now and then aborts without a word when the server goes away (seen in
+    # 1 of 4 runs): there the program still ends at once, and not with 0.
+    if [ "$what" != X11 ]; then
+        check "$what gone: the program says why" test -n "$message"
     fi
 }
 
@@ -162,8 +144,4 @@ WORTSUCHE_WESTON_PID=""
 gone X11 "$WORTSUCHE_XVFB_PID" -u WAYLAND_DISPLAY DISPLAY="$x_display"
 WORTSUCHE_XVFB_PID=""
 
-if [ "$failures" -ne 0 ]; then
-    echo "display_test: $failures check(s) failed"
-    exit 1
-fi
-echo "display_test: all checks passed"
+checks_done display_test
