@@ -377,9 +377,9 @@ class Run:
         except OSError:
             return "?"
 
-    def paste(self, data, warm_up):
-        """Ctrl+V with xclip owning CLIPBOARD with `data`; waits until the length field
-        shows the pasted length. Returns the milliseconds it took (not a figure)."""
+    def paste(self, data, warm_up, length=PASTE_BYTES):
+        """Ctrl+V with xclip owning CLIPBOARD with `data` (`length` UTF-8 bytes); waits until
+        the length field shows that length. Returns the milliseconds it took."""
         scr = self.scr
         before_field = self.settled([LENGTH_FIELD])[0]
         clip = Clipboard(scr, data)
@@ -398,7 +398,7 @@ class Run:
                 if not poll_until(lambda: self.pixels(LENGTH_FIELD) == want,
                                   PASTE_LIMIT_S, 0.005):
                     raise Failure("the length field did not show %d after the paste"
-                                  % PASTE_BYTES)
+                                  % length)
                 t = time.monotonic()
         finally:
             clip.close()
@@ -411,10 +411,11 @@ class Run:
         before = self.pixels(STRING_FIELD)
         return bool(poll_until(lambda: self.pixels(STRING_FIELD) != before, BLINK_LIMIT_S))
 
-    def keystrokes(self, count, warm_up):
-        """Types `a` `count` times: the milliseconds from each key press to the change of the
-        length field, the CPU milliseconds the process used meanwhile, and how many keys went
-        without a blink seen before them."""
+    def keystrokes(self, count, warm_up, length=PASTE_BYTES):
+        """Types `a` `count` times into a string field that holds `length` UTF-8 bytes: the
+        milliseconds from each key press to the change of the length field, the CPU
+        milliseconds the process used meanwhile, and how many keys went without a blink seen
+        before them."""
         scr = self.scr
         times = []
         cpu = []
@@ -424,7 +425,7 @@ class Run:
             before = self.settled([LENGTH_FIELD])[0]
             if not warm_up and before != self.program.length_refs[i]:
                 raise Failure("the length field did not show %d before keystroke %d"
-                              % (PASTE_BYTES + i, i + 1))
+                              % (length + i, i + 1))
             if not self.after_blink():
                 unsynced += 1
             cpu0 = self.cpu_ms()
@@ -451,7 +452,7 @@ class Run:
                 refs.append(after)
             elif after != self.program.length_refs[i + 1]:
                 raise Failure("the length field did not settle on %d after keystroke %d"
-                              % (PASTE_BYTES + i + 1, i + 1))
+                              % (length + i + 1, i + 1))
         if warm_up:
             if len(set(refs)) != len(refs):
                 raise Failure("the length field showed the same pixels for two lengths")
@@ -778,9 +779,8 @@ def measure_all(args, workdir):
     os.mkdir(runtime, 0o700)
 
     # The programs' environment: no session bus, no accessibility bridge asked for.
-    base = {k: v for k, v in os.environ.items()
-            if not k.startswith("QT_") and k not in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE",
-                                                    "WAYLAND_DISPLAY", "LC_ALL")}
+    drop = ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WAYLAND_DISPLAY", "LC_ALL")
+    base = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k not in drop}
     base["XDG_RUNTIME_DIR"] = runtime
     base["LANG"] = "C.UTF-8"
     no_bus = dict(base)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The code's habits, checked: every C++ file of the repository formatted as .clang-format
-# says, every shell script clean under shellcheck, and the Linux end-to-end driver's Python
-# clean under pycodestyle. Exit status 1 on a violation.
+# says, every shell script clean under shellcheck, and the Python of the Linux end-to-end
+# driver and of the Linux figures clean under pycodestyle. Exit status 1 on a violation.
 #
 #   bash scripts/lint.sh
 set -euo pipefail
@@ -28,11 +28,11 @@ else
     echo "lint: shellcheck found problems" >&2
     status=1
 fi
-mapfile -t python < <(git ls-files 'e2e/linux/*.py' | while read -r f; do
+mapfile -t python < <(git ls-files 'e2e/linux/*.py' 'bench/linux_*.py' | while read -r f; do
     [ -f "$f" ] && echo "$f"
 done)
 if pycodestyle --max-line-length=100 "${python[@]}"; then
-    echo "lint: ${#python[@]} Python files of the Linux driver pass pycodestyle"
+    echo "lint: ${#python[@]} Python files of the Linux driver and figures pass pycodestyle"
 else
     echo "lint: pycodestyle found problems" >&2
     status=1

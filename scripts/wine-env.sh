@@ -4,6 +4,7 @@
 #   . scripts/wine-env.sh
 #   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
 #   wortsuche_xvfb_start 1920x1080 [OPTION...] # own Xvfb on a free display, DISPLAY exported
+#                                  # (the first number tried: WORTSUCHE_XVFB_FIRST, default 90)
 #   wortsuche_xvfb_stop            # stops it
 #   wortsuche_wine_stop             # ends the wineserver of the prefix (and Wine's desktop process)
 #
@@ -59,14 +60,14 @@ wortsuche_wine_stop() {
     timeout 20 wineserver -k >/dev/null 2>&1 || true
 }
 
-# Starts an Xvfb of our own on the first free display number from 90 on and exports
-# DISPLAY; the caller stops it with wortsuche_xvfb_stop.
+# Starts an Xvfb of our own on the first free display number from WORTSUCHE_XVFB_FIRST (90
+# by default) on and exports DISPLAY; the caller stops it with wortsuche_xvfb_stop.
 # Arguments: screen size WxH (default 1920x1080), then options for Xvfb (-noreset, say).
 wortsuche_xvfb_start() {
     local size="${1:-1920x1080}"
     shift || true
-    local n
-    for n in $(seq 90 140); do
+    local n first="${WORTSUCHE_XVFB_FIRST:-90}"
+    for n in $(seq "$first" $((first + 50))); do
         if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
             continue
         fi
