@@ -75,10 +75,11 @@ CALLGRIND_SIZES = ("1 MiB", "16 MiB")
 CALLGRIND_KIND = "ascii"
 SMALL_CHARS = 10
 
-# The harness's limits, raised for 16 MiB in a QLineEdit (a key there takes seconds, a
-# close too) and for the programs under callgrind.
+# The harness's limits, raised for 16 MiB in a QLineEdit (a key there takes seconds, with
+# the random text minutes, and a key may wait for a caret blink's repaint that takes as
+# long) and for the programs under callgrind.
 lf.PASTE_LIMIT_S = 600.0
-lf.KEY_LIMIT_S = 120.0
+lf.KEY_LIMIT_S = 600.0
 CLOSE_LIMIT_S = 120.0
 CALLGRIND_START_S = 300.0
 CALLGRIND_KEY_S = 1800.0
@@ -299,6 +300,8 @@ def rows_of(data, names, texts, key, scale=1.0):
 
 def cell_table(title, notes, data, names, texts, key, digits, capped):
     """Median, min, max, n of `key` for each program and text, then ours/bare per text."""
+    if not texts:
+        return {}
     print(title)
     for note in notes:
         print("   " + note)
@@ -357,9 +360,10 @@ def report_runs(args, names, texts, data, capped):
                ["the paste of every run; 4 MiB and 16 MiB shown, the smaller ones are not "
                 "figures of their own"], data, names, pick(("4 MiB", "16 MiB")), "paste", 0,
                capped)
-    print("   UTF-16 size of the 16 MiB texts: " + ", ".join(
-        "%s %d characters, %d bytes" % (t.kind, len(t.text), t.utf16) for t in big))
-    print()
+    if big:
+        print("   UTF-16 size of the 16 MiB texts: " + ", ".join(
+            "%s %d characters, %d bytes" % (t.kind, len(t.text), t.utf16) for t in big))
+        print()
     for n in names:
         for t in big:
             d = data[n][t.name]
