@@ -223,6 +223,7 @@ def measure_callgrind(scr, program, text, keys, cg):
     """Ir of each of `keys` keystrokes with `text` in the string field."""
     under = lf.Program(program.name, cg.command(program), program.env)
     under.drawn_ref = program.drawn_ref
+    under.pixels = program.pixels
     use_refs(under, text, keys)
     start_limit = lf.START_LIMIT_S
     lf.START_LIMIT_S = CALLGRIND_START_S
