@@ -331,7 +331,7 @@ def report(args, names, texts, data, capped, cg, shots):
     if texts:
         report_runs(args, names, texts, data, capped)
     if cg is not None:
-        report_callgrind(names, cg)
+        report_callgrind(names, cg, args.callgrind_sizes.split(","))
     for path, t in shots:
         print("Screenshot: %s (ours, %s, End pressed); the text ends with %s"
               % (path, t.name, ascii(t.text[-12:])))
@@ -387,14 +387,14 @@ def report_runs(args, names, texts, data, capped):
                pick(IDLE_SIZES), "idle_cpu", 1, capped)
 
 
-def report_callgrind(names, cg):
+def report_callgrind(names, cg, sizes):
     print("7. Instructions of a keystroke (callgrind, Ir; %s text): from the key press "
           "until the length field's pixels change" % CALLGRIND_KIND)
     print("   valgrind --tool=callgrind --instr-atstart=no; per key: callgrind_control "
           "-i on, -z, key, --dump at the change, -i off")
     print("   %-28s %16s %16s %16s %5s" % ("", "median", "min", "max", "n"))
     med = {}
-    for label in CALLGRIND_SIZES:
+    for label in sizes:
         for n in names:
             s = lf.summary(cg.get((n, label), []))
             row = "%s %s" % (n, label)
@@ -403,7 +403,7 @@ def report_callgrind(names, cg):
                 continue
             med[(n, label)] = s[0]
             print("   %-28s %16d %16d %16d %5d" % (row, s[0], s[1], s[2], s[3]))
-    for label in CALLGRIND_SIZES:
+    for label in sizes:
         a, b = med.get(("ours", label)), med.get(("bare", label))
         if a is not None and b:
             print("   %-28s %16.4f" % ("ratio ours/bare " + label, a / b))
@@ -427,6 +427,8 @@ def main(argv):
                     help="seconds of the idle CPU figure (default 5)")
     ap.add_argument("--callgrind-keys", type=int, default=3,
                     help="keystrokes counted by callgrind per program and size (default 3)")
+    ap.add_argument("--callgrind-sizes", default=",".join(CALLGRIND_SIZES),
+                    help="the text sizes counted by callgrind (default 1 MiB,16 MiB)")
     ap.add_argument("--seed", type=int, default=1, help="seed of the random text (default 1)")
     ap.add_argument("--parts", default="keys,callgrind,screenshot",
                     help="what to measure, of keys,callgrind,screenshot (default all)")
@@ -467,7 +469,7 @@ def measure_all(args, parts, sizes, workdir):
     wanted = {(label, kind) for label, _ in sizes for kind in KINDS} if "keys" in parts \
         else set()
     if "callgrind" in parts:
-        wanted |= {(label, CALLGRIND_KIND) for label in CALLGRIND_SIZES}
+        wanted |= {(label, CALLGRIND_KIND) for label in args.callgrind_sizes.split(",")}
     if "screenshot" in parts:
         wanted |= {("16 MiB", kind) for kind in KINDS}
     texts = [Text(kind, label, size, args.seed) for label, size in SIZES for kind in KINDS
@@ -558,7 +560,7 @@ def measure_all(args, parts, sizes, workdir):
         os.mkdir(out)
         tool = Callgrind(out)
         cg = {}
-        for label in CALLGRIND_SIZES:
+        for label in args.callgrind_sizes.split(","):
             t = next(x for x in texts if x.label == label and x.kind == CALLGRIND_KIND)
             for p in programs:
                 t0 = time.monotonic()
