@@ -35,9 +35,10 @@ How it measures:
   each right after a caret blink was seen drawn, timed from the XTest key press until the
   length field's pixels change (the field must then settle on the right number), and last
   the close: from sending WM_DELETE_WINDOW until the process has ended (exit code 0).
-- The cap: once a program has spent --cap-s seconds in the runs of one text, it takes no
-  more runs of that text; the tables show the runs it took (n) and say which were capped.
-  The bare window needs several seconds a key at 4 and 16 MiB, so it is capped there.
+- The cap: once a program has spent --cap-s seconds in the runs of one text (not counting
+  the idle seconds), it takes no more runs of that text; the tables show the runs it took
+  (n) and say which were capped. The bare window needs several seconds a key at 4 and
+  16 MiB (minutes with the random text), so it is capped there.
 - Callgrind: each program once more under `valgrind --tool=callgrind --instr-atstart=no`
   for the 1 MiB and 16 MiB ASCII texts (the paste and everything before it run without
   instrumentation). For each key, right after a caret blink was seen drawn: instrumentation
@@ -322,7 +323,7 @@ def cell_table(title, notes, data, names, texts, key, digits, capped):
     for t in texts:
         a, b = med.get(("ours", t.name)), med.get(("bare", t.name))
         if a is not None and b:
-            print("   %-28s %12.3f" % ("ratio ours/bare " + t.name, a / b))
+            print("   %-28s %12.4g" % ("ratio ours/bare " + t.name, a / b))
     print()
     return med
 
@@ -406,7 +407,7 @@ def report_callgrind(names, cg, sizes):
     for label in sizes:
         a, b = med.get(("ours", label)), med.get(("bare", label))
         if a is not None and b:
-            print("   %-28s %16.4f" % ("ratio ours/bare " + label, a / b))
+            print("   %-28s %16.4g" % ("ratio ours/bare " + label, a / b))
     print()
 
 
@@ -536,6 +537,8 @@ def measure_all(args, parts, sizes, workdir):
                                 lambda: measure_text(scr, p, t, args.keys, args.idle_s,
                                                      args.run_limit_s))
                     took = time.monotonic() - t0
+                    if t.label in IDLE_SIZES:
+                        took -= args.idle_s  # the idle seconds are the same for everyone
                     spent[(p.name, t.name)] = spent.get((p.name, t.name), 0.0) + took
                     if spent[(p.name, t.name)] >= args.cap_s and rnd + 1 < args.runs:
                         capped.add((p.name, t.name))
