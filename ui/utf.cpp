@@ -110,6 +110,54 @@ std::size_t WriteExact(const char16_t* s, std::size_t i, std::size_t stop, std::
     return i;
 }
 
+// Lead byte marks by the number of bytes of a code point.
+constexpr std::uint32_t kLeadMarks[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+
+// Converts the units from `i` up to `stop` like WriteExact, a unit after `stop` being there to
+// look at, without branching on the units' values: each code point's bytes are formed in a
+// little-endian word that is stored whole (the lead byte, then the trailing bytes shifted in
+// from the three that a four-byte form would have). Needs four bytes of room after each code
+// point's output.
+std::size_t WriteAny(const char16_t* s, std::size_t i, std::size_t stop, char*& out) {
+    char* o = out;
+    while (i < stop) {
+        const std::uint32_t u = s[i];
+        const std::uint32_t v = s[i + 1];
+        // Selections by masks: the compilers turn conditional expressions here into branches,
+        // which random text mispredicts.
+        const std::uint32_t pair = ((u & 0xFC00) == 0xD800) & ((v & 0xFC00) == 0xDC00);
+        const std::uint32_t surrogate = (u & 0xF800) == 0xD800;
+        const std::uint32_t shown = (u & (surrogate - 1)) | (0xFFFD & (0u - surrogate));
+        // 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), with the constants gathered.
+        const std::uint32_t combined = (u << 10) + v - 0x35FDC00;
+        const std::uint32_t cp = (shown & (pair - 1)) | (combined & (0u - pair));
+        const std::uint32_t length = 1u + (cp >= 0x80) + (cp >= 0x800) + (cp >= 0x10000);
+        const std::uint32_t trailing = (0x80 | ((cp >> 12) & 0x3F)) |
+                                       (0x80 | ((cp >> 6) & 0x3F)) << 8 |
+                                       (0x80 | (cp & 0x3F)) << 16;
+        const std::uint32_t word = (kLeadMarks[length] | (cp >> (6 * (length - 1)))) |
+                                   (trailing >> (8 * (4 - length))) << 8;
+        std::memcpy(o, &word, sizeof word);
+        o += length;
+        i += 1 + pair;
+    }
+    out = o;
+    return i;
+}
+
+// A block with a surrogate among its units [i, stop): branch-free where a unit follows the block
+// and there is room for WriteAny's stores (a code point starts at most 3 bytes a unit after the
+// block's output starts), else unit by unit.
+std::size_t WriteMixed(const char16_t* s, std::size_t i, std::size_t stop, std::size_t n,
+                       char*& out, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (stop < n && static_cast<std::size_t>(end - out) >= 3 * (stop - i) + 4) {
+            return WriteAny(s, i, stop, out);
+        }
+    }
+    return WriteExact(s, i, stop, n, out);
+}
+
 // A block of this many units without surrogates may be converted by WriteBmp when at least
 // kBmpSlack bytes of output are left: each unit stores four bytes, the last one at most 3 * 15
 // bytes after the block's start.
@@ -122,12 +170,12 @@ constexpr std::size_t kBmpSlack = 3 * (kBlock - 1) + 4;
 char* WriteBmp(const char16_t* s, std::size_t count, char* out) {
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t u = s[k];
-        const std::uint32_t two = (0xC0 | (u >> 6)) | (0x80 | (u & 0x3F)) << 8;
-        const std::uint32_t three =
-            (0xE0 | (u >> 12)) | (0x80 | ((u >> 6) & 0x3F)) << 8 | (0x80 | (u & 0x3F)) << 16;
-        const std::uint32_t word = u < 0x80 ? u : u < 0x800 ? two : three;
+        const std::uint32_t length = 1u + (u >= 0x80) + (u >= 0x800);
+        const std::uint32_t trailing = (0x80 | ((u >> 6) & 0x3F)) | (0x80 | (u & 0x3F)) << 8;
+        const std::uint32_t word = (kLeadMarks[length] | (u >> (6 * (length - 1)))) |
+                                   (trailing >> (8 * (3 - length))) << 8;
         std::memcpy(out, &word, sizeof word);
-        out += UnitBytes(s[k]);
+        out += length;
     }
     return out;
 }
@@ -136,10 +184,10 @@ char* WritePortable(const char16_t* s, std::size_t n, char* out, const char* end
     std::size_t i = 0;
     while (i + kBlock <= n) {
         char16_t all = 0;
-        bool surrogate = false;
+        unsigned surrogates = 0;
         for (std::size_t k = 0; k < kBlock; ++k) {
             all = static_cast<char16_t>(all | s[i + k]);
-            surrogate = surrogate || IsSurrogate(s[i + k]);
+            surrogates += IsSurrogate(s[i + k]);
         }
         if (all < 0x80) {
             for (std::size_t k = 0; k < kBlock; ++k) {
@@ -148,14 +196,14 @@ char* WritePortable(const char16_t* s, std::size_t n, char* out, const char* end
             out += kBlock;
             i += kBlock;
         } else if constexpr (std::endian::native == std::endian::little) {
-            if (!surrogate && static_cast<std::size_t>(end - out) >= kBmpSlack) {
+            if (surrogates == 0 && static_cast<std::size_t>(end - out) >= kBmpSlack) {
                 out = WriteBmp(s + i, kBlock, out);
                 i += kBlock;
             } else {
-                i = WriteExact(s, i, i + kBlock, n, out);
+                i = WriteMixed(s, i, i + kBlock, n, out, end);
             }
         } else {
-            i = WriteExact(s, i, i + kBlock, n, out);
+            i = WriteMixed(s, i, i + kBlock, n, out, end);
         }
     }
     WriteExact(s, i, n, n, out);
@@ -215,6 +263,7 @@ std::size_t Sum16(__m128i lanes) {
 }
 
 std::size_t CountSse2(const char16_t* s, std::size_t n) {
+    const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
     std::size_t extra = 0;
     std::size_t pairs = 0;
     std::size_t i = 0;
@@ -223,6 +272,10 @@ std::size_t CountSse2(const char16_t* s, std::size_t n) {
         for (std::size_t step = 0; step < kFlushSteps && i + kBlock <= n; ++step, i += kBlock) {
             const __m128i a = Load128(s + i);
             const __m128i b = Load128(s + i + 8);
+            if (Mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), non_ascii),
+                                     _mm_setzero_si128())) == 0xFFFF) {
+                continue;
+            }
             sum = _mm_add_epi16(sum, _mm_add_epi16(ExtraBytes(a), ExtraBytes(b)));
             if (Mask(_mm_or_si128(SurrogateLanes(a), SurrogateLanes(b))) != 0) {
                 pairs += Pairs8(s, i, a) + Pairs8(s, i + 8, b);
@@ -271,7 +324,7 @@ char* WriteSse2(const char16_t* s, std::size_t n, char* out, const char* end) {
             i += kBlock;
             continue;
         }
-        i = WriteExact(s, i, i + kBlock, n, out);
+        i = WriteMixed(s, i, i + kBlock, n, out, end);
     }
     WriteExact(s, i, n, n, out);
     return out;
@@ -311,6 +364,7 @@ WORTSUCHE_AVX2_INLINE std::size_t Pairs16(const char16_t* s, std::size_t at, __m
 }
 
 WORTSUCHE_AVX2 std::size_t CountAvx2(const char16_t* s, std::size_t n) {
+    const __m256i non_ascii = _mm256_set1_epi16(static_cast<short>(0xFF80));
     std::size_t extra = 0;
     std::size_t pairs = 0;
     std::size_t i = 0;
@@ -319,6 +373,9 @@ WORTSUCHE_AVX2 std::size_t CountAvx2(const char16_t* s, std::size_t n) {
         for (std::size_t step = 0; step < kFlushSteps && i + kWide <= n; ++step, i += kWide) {
             const __m256i a = Load256(s + i);
             const __m256i b = Load256(s + i + 16);
+            if (_mm256_testz_si256(_mm256_or_si256(a, b), non_ascii)) {
+                continue;
+            }
             sum = _mm256_add_epi16(sum, _mm256_add_epi16(ExtraBytes256(a), ExtraBytes256(b)));
             const __m256i surrogates =
                 _mm256_or_si256(Lanes256(a, 0xF800, 0xD800), Lanes256(b, 0xF800, 0xD800));
@@ -429,7 +486,7 @@ WORTSUCHE_AVX2 char* WriteAvx2(const char16_t* s, std::size_t n, char* out, cons
             i += kWide;
             continue;
         }
-        i = WriteExact(s, i, i + kWide, n, out);
+        i = WriteMixed(s, i, i + kWide, n, out, end);
     }
     // The rest, fewer than 32 units, on the SSE2 path's blocks.
     const std::size_t done = i;
