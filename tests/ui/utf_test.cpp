@@ -537,6 +537,38 @@ TEST(Utf16Paths, ANonAsciiUnitAtEachPositionOfABlock) {
         {64, 100});
 }
 
+TEST(Utf16Paths, ShortCodePointsRightBeforeTheEndOfTheOutput) {
+    // The vector paths store more bytes than a block's last code point needs and rely on the
+    // output after it to hold them. Here a block with a surrogate ends in short code points and
+    // only a byte or two of output follow; a store past the end hits the guard bytes.
+    const Conversion tails[] = {
+        {"a", u"a", "a"},
+        {"ab", u"ab", "ab"},
+        {"abc", u"abc", "abc"},
+        {"two-byte, a", u"\u00E4a",
+         "\xC3\xA4"
+         "a"},
+        {"a, NUL", u"a\0"s, "a\0"s},
+    };
+    const char16_t high = 0xD83D;
+    for (const Filler& filler : kFillers) {
+        for (const Conversion& tail : tails) {
+            for (const int size : {17, 18, 19, 20, 33, 34, 35, 36, 49, 65, 66, 67}) {
+                const auto units = static_cast<std::size_t>(size);
+                for (std::size_t at = 0; at + 1 + tail.utf16.size() <= units; ++at) {
+                    const Conversion lone{"lone high", {high}, kReplacement};
+                    Framed f = Frame(filler, at, lone, units - tail.utf16.size());
+                    f.units += tail.utf16;
+                    f.utf8 += tail.utf8;
+                    ASSERT_TRUE(EveryPathGives(f.units, f.utf8))
+                        << "lone high after " << at << " units of " << filler.what << ", then "
+                        << tail.what << ", " << size << " units";
+                }
+            }
+        }
+    }
+}
+
 // A text built from code points and lone surrogate halves, with what its UTF-8 holds: the code
 // points, and U+FFFD for each lone half.
 struct Text {
