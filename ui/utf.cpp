@@ -49,9 +49,11 @@ bool IsSurrogate(char16_t u) {
 // the same; the vector paths count the same sum 16 or 32 units at a time.
 //
 // The fill walks the text in blocks. A block of ASCII is narrowed in one go, a block without
-// surrogates is converted by branch-free or vector code, and a block with a surrogate by the
-// plain per-unit code, which takes the low half of a pair that straddles the block's end with
-// it. So a block never starts on the low half of a pair whose high half is already written.
+// surrogates is converted by branch-free or vector code, and a block with a surrogate by scalar
+// code, branch-free where the output has room for its whole-word stores and unit by unit near
+// the end. Both take the low half of a pair that straddles the block's end with it, so a block
+// never starts on the low half of a pair whose high half is already written. Every store stays
+// inside the counted length: the wide stores are made only where enough output follows.
 
 std::size_t UnitBytes(char16_t u) {
     return std::size_t{1} + (u >= 0x80) + (u >= 0x800);
