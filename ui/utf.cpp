@@ -579,8 +579,17 @@ std::size_t Utf8Length(std::u16string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
     const detail::Utf16Path path = CachedBestPath();
     const std::size_t length = detail::Utf8Length(text, path);
-    std::string out(length, '\0');
+    std::string out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The string's bytes are written once, with no zero fill before.
+    out.resize_and_overwrite(length, [&](char* bytes, std::size_t) {
+        detail::WriteUtf8(text, bytes, length, path);
+        return length;
+    });
+#else
+    out.assign(length, '\0');
     detail::WriteUtf8(text, out.data(), length, path);
+#endif
     return out;
 }
 
