@@ -537,9 +537,16 @@ std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOra
     }
     field->setReadOnly(c.readOnly);
     window.show();
-    window.activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
-    Settle();
+    // An X server activates the window a moment later; offscreen at once.
+    const auto focused = [&] {
+        return window.isActiveWindow() && QApplication::focusWidget() == field;
+    };
+    for (int round = 0; round < 200 && !focused(); ++round) {
+        window.activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
+    }
     EXPECT_EQ(QApplication::focusWidget(), field) << "the field did not get the focus";
 
     QLineEdit* oracle = nullptr;
@@ -716,10 +723,10 @@ std::vector<Case> Cases() {
          {},
          0,
          // Typing without a move in between is one step, blanks and all.
+         // Ctrl+Y is redo where the platform's keys say so (offscreen), nothing on X11.
          {Type("abc"), Type(" def"), Ctrl(Qt::Key_Z).Then({}, 0),
-          CtrlShift(Qt::Key_Z).Then(U("abc def"), 7), Ctrl(Qt::Key_Z),
-          Ctrl(Qt::Key_Y).Then(U("abc def"), 7), Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Z),
-          Ctrl(Qt::Key_Y)}},
+          CtrlShift(Qt::Key_Z).Then(U("abc def"), 7), Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Y),
+          Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Y)}},
         {"UndoAfterAMove",
          {},
          0,
