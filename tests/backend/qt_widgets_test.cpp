@@ -2,11 +2,11 @@
 // which it swallows, and how it carries out the core's requests.
 
 #include "tests/backend/recorders.hpp"
+#include "ui/qt/line_field.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <limits>
@@ -17,7 +17,7 @@ namespace {
 template <class W> W& Find(const char* name) {
     for (QWidget* widget : QApplication::allWidgets()) {
         if (widget->objectName() == QLatin1String(name)) {
-            if (auto* typed = qobject_cast<W*>(widget)) {
+            if (auto* typed = dynamic_cast<W*>(widget)) {
                 return *typed;
             }
         }
@@ -40,7 +40,7 @@ void Press(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = {},
 
 TEST_F(Backend, OffersTheCoresKeysAndNoOthers) {
     RecordingEdit field(*this, "Edit1");
-    QLineEdit& edit = Find<QLineEdit>("Edit1");
+    ui::qt::LineField& edit = Find<ui::qt::LineField>("Edit1");
     struct Case {
         const char* what;
         int key;
@@ -97,7 +97,7 @@ TEST_F(Backend, OffersTheCoresKeysAndNoOthers) {
 
 TEST_F(Backend, AKeyTheCoreLeavesActsNatively) {
     RecordingEdit field(*this, "Edit1");
-    QLineEdit& edit = Find<QLineEdit>("Edit1");
+    ui::qt::LineField& edit = Find<ui::qt::LineField>("Edit1");
     field.listener.takesKeys = false;
     Press(edit, Qt::Key_Space, {}, " ");
     EXPECT_EQ(edit.text(), " ");
@@ -132,7 +132,7 @@ TEST_F(Backend, AHeldKeyRepeatsItsPressOnly) {
 TEST_F(Backend, CarriesOutTheCoresRequests) {
     RecordingEdit field(*this, "Edit1", "abc");
     RecordingButton button(*this, "Button1");
-    QLineEdit& edit = Find<QLineEdit>("Edit1");
+    ui::qt::LineField& edit = Find<ui::qt::LineField>("Edit1");
     QPushButton& widget = Find<QPushButton>("Button1");
 
     EXPECT_EQ(edit.maxLength(), std::numeric_limits<int>::max());

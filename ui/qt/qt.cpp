@@ -1,10 +1,11 @@
-// The Qt backend: QLineEdit, QPushButton and QLabel in a plain top-level QWidget with the
-// system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
+// The Qt backend: our LineField (ui/qt/line_field.hpp), QPushButton and QLabel in a plain top-level
+// QWidget with the system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
 
 #include "ui/embedded_resources.hpp"
 #include "ui/exceptions.hpp"
 #include "ui/program_name.hpp"
 #include "ui/qt/display.hpp"
+#include "ui/qt/line_field.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 
@@ -16,7 +17,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -38,11 +38,6 @@ namespace {
 QString ToQString(std::string_view utf8) {
     const std::u16string text = Utf8ToUtf16(utf8);
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQString(const QString& text) {
-    return Utf16ToUtf8(
-        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
 }
 
 QRect ToQRect(const Rect& r) {
@@ -236,7 +231,7 @@ private:
 class Edit final : public NativeEdit {
 public:
     Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
-        : edit_(MakeChild<QLineEdit>(parent, params.name, params.bounds)), filter_(listener) {
+        : edit_(MakeChild<LineField>(parent, params.name, params.bounds)), filter_(listener) {
         edit_->setText(ToQString(params.text));
         SetMaxLength(params.maxLength);
         edit_->setReadOnly(params.readOnly);
@@ -244,21 +239,19 @@ public:
         edit_->setFocusPolicy(Qt::ClickFocus);
         edit_->installEventFilter(&filter_);
         // Typing, deleting, pasting, undoing and setText all report here.
-        QObject::connect(edit_.get(), &QLineEdit::textChanged, edit_.get(),
-                         [&listener] { listener.TextChanged(); });
+        edit_->SetTextChanged([&listener] { listener.TextChanged(); });
         edit_->show();
     }
     ~Edit() override {
         filter_.Silence();
-        QObject::disconnect(edit_.get(), nullptr, nullptr, nullptr);
+        edit_->SetTextChanged(nullptr);
     }
 
     void SetBounds(const Rect& bounds) override { edit_->setGeometry(ToQRect(bounds)); }
     void SetText(std::string_view text) override { edit_->setText(ToQString(text)); }
-    std::string Text() const override { return FromQString(edit_->text()); }
+    std::string Text() const override { return Utf16ToUtf8(edit_->View()); }
     void SetReadOnly(bool readOnly) override { edit_->setReadOnly(readOnly); }
     void SetMaxLength(int maxLength) override {
-        // A line edit holds 32,767 characters unless told otherwise.
         edit_->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
     }
     void SetAccessibleName(std::string_view name) override {
@@ -269,7 +262,7 @@ public:
     int PreferredHeight() const override { return edit_->sizeHint().height(); }
 
 private:
-    std::unique_ptr<QLineEdit> edit_;
+    std::unique_ptr<LineField> edit_;
     FocusFilter filter_;
 };
 

@@ -1,0 +1,1456 @@
+#include "ui/qt/line_field.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace ui::qt {
+
+// Code units laid out on either side of what is shown: the slice grows when its characters are
+// so narrow that this does not fill the field.
+constexpr int kSliceMargin = 384;
+// A caret this close to the slice's end makes the next move lay out a new slice.
+constexpr int kSliceReserve = 64;
+// Code units of the text around a position in which its grapheme and word boundaries are found.
+constexpr int kBoundaryWindow = 256;
+// Code units an input method sees around the caret.
+constexpr int kSurroundingText = 1024;
+// What QLineEdit leaves between its frame's contents and the text.
+constexpr int kHorizontalMargin = 2;
+constexpr int kVerticalMargin = 1;
+
+namespace {
+
+bool IsLow(QChar c) {
+    return c.isLowSurrogate();
+}
+
+// A slice never starts or ends inside a character or just before a mark that belongs to the
+// character in front of it.
+bool InsideCluster(const QString& text, int position) {
+    if (position <= 0 || position >= text.size()) {
+        return false;
+    }
+    const QChar c = text.at(position);
+    if (IsLow(c) && text.at(position - 1).isHighSurrogate()) {
+        return true;
+    }
+    const char32_t code = c.isHighSurrogate() && position + 1 < text.size()
+                              ? QChar::surrogateToUcs4(c, text.at(position + 1))
+                              : c.unicode();
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing || c.unicode() == 0x200D ||
+           text.at(position - 1).unicode() == 0x200D;
+}
+
+int SnapBack(const QString& text, int position) {
+    for (int i = 0; i < 32 && InsideCluster(text, position); ++i) {
+        --position;
+    }
+    return position;
+}
+
+int SnapForward(const QString& text, int position) {
+    for (int i = 0; i < 32 && InsideCluster(text, position); ++i) {
+        ++position;
+    }
+    return position;
+}
+
+// The code point at a position, and how many code units it takes; a lone surrogate is one.
+char32_t CodePointAt(QStringView text, qsizetype at, int& units) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    }
+    units = 1;
+    return c.unicode();
+}
+
+// The base direction of a text is that of its first strongly directional character.
+int FirstStrong(const QString& text, int from, int to, bool& rightToLeft) {
+    for (int at = from, units = 1; at < to; at += units) {
+        switch (QChar::direction(CodePointAt(text, at, units))) {
+        case QChar::DirL:
+            rightToLeft = false;
+            return at;
+        case QChar::DirR:
+        case QChar::DirAL:
+            rightToLeft = true;
+            return at;
+        default:
+            break;
+        }
+    }
+    return -1;
+}
+
+QString MenuText(const char* text, QKeySequence::StandardKey key) {
+    QString result = QCoreApplication::translate("QLineEdit", text);
+    if (!QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)) {
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shortcut.isEmpty()) {
+            result += u'\t' + shortcut;
+        }
+    }
+    return result;
+}
+
+// What assistive technology sees: an editable text with its caret, selection and characters.
+class LineFieldAccessible final : public QAccessibleWidget,
+                                  public QAccessibleTextInterface,
+                                  public QAccessibleEditableTextInterface {
+public:
+    explicit LineFieldAccessible(LineField* field)
+        : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        if (type == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return Field().text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value && !Field().isReadOnly()) {
+            Field().setText(text);
+            return;
+        }
+        QAccessibleWidget::setText(t, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = Field().isReadOnly();
+        s.editable = !Field().isReadOnly();
+        s.selectableText = true;
+        s.multiLine = false;
+        return s;
+    }
+
+    // QAccessibleTextInterface
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+    int characterCount() const override { return static_cast<int>(Field().text().size()); }
+    QRect characterRect(int offset) const override {
+        const QRect r = Field().characterRect(offset);
+        return r.isEmpty() ? r : r.translated(Field().mapToGlobal(QPoint(0, 0)));
+    }
+    int cursorPosition() const override { return Field().cursorPosition(); }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint local = Field().mapFromGlobal(point);
+        if (!Field().rect().contains(local)) {
+            return -1;
+        }
+        return Field().cursorPositionAt(local);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) {
+            Field().deselect();
+        }
+    }
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
+        Field().setCursorPosition(startIndex);
+    }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+        if (selectionIndex == 0 && Field().hasSelectedText()) {
+            *startOffset = Field().selectionStart();
+            *endOffset = Field().selectionEnd();
+        }
+    }
+    int selectionCount() const override { return Field().hasSelectedText() ? 1 : 0; }
+    void setCursorPosition(int position) override { Field().setCursorPosition(position); }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0) {
+            Field().setSelection(startOffset, endOffset - startOffset);
+        }
+    }
+    QString text(int startOffset, int endOffset) const override {
+        const QString& all = Field().text();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+        endOffset = endOffset < 0
+                        ? static_cast<int>(all.size())
+                        : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, {});
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        if (Field().isReadOnly()) {
+            return;
+        }
+        Field().setSelection(startOffset, endOffset - startOffset);
+        Field().insert(text);
+    }
+
+private:
+    LineField& Field() const { return *static_cast<LineField*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& /*className*/, QObject* object) {
+    if (auto* field = dynamic_cast<LineField*>(object)) {
+        // Qt's accessibility cache owns the interface from here on.
+        return std::make_unique<LineFieldAccessible>(field).release();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LineField::LineField(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AccessibleFactory);
+        return true;
+    }();
+    static_cast<void>(factoryInstalled);
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression);
+    setBackgroundRole(QPalette::Base);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    QTextOption option;
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_.setTextOption(option);
+    layout_.setCacheEnabled(true);
+    Relayout(true, true);
+}
+
+LineField::~LineField() = default;
+
+// --- The text
+
+void LineField::setText(const QString& text) {
+    const QString cut = text.left(maxLength_);
+    history_.clear();
+    undone_ = 0;
+    preedit_.clear();
+    const bool changed = cut != text_;
+    if (changed) {
+        Raw(0, static_cast<int>(text_.size()), cut);
+    }
+    cursor_ = anchor_ = static_cast<int>(text_.size());
+    Finish(changed, true);
+}
+
+void LineField::setReadOnly(bool readOnly) {
+    if (readOnly == readOnly_) {
+        return;
+    }
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    if (hasFocus()) {
+        readOnly ? StopBlinking() : StartBlinking();
+    }
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    update();
+}
+
+void LineField::setMaxLength(int maxLength) {
+    maxLength_ = std::max(0, maxLength);
+    if (text_.size() > maxLength_) {
+        setText(text_);
+    }
+}
+
+QString LineField::selectedText() const {
+    return text_.mid(std::min(anchor_, cursor_), std::abs(anchor_ - cursor_));
+}
+
+int LineField::selectionStart() const noexcept {
+    return hasSelectedText() ? std::min(anchor_, cursor_) : -1;
+}
+
+int LineField::selectionEnd() const noexcept {
+    return hasSelectedText() ? std::max(anchor_, cursor_) : -1;
+}
+
+int LineField::selectionLength() const noexcept {
+    return hasSelectedText() ? std::abs(anchor_ - cursor_) : -1;
+}
+
+void LineField::setCursorPosition(int position) {
+    MoveCursor(position, false);
+}
+
+void LineField::setSelection(int start, int length) {
+    const int size = static_cast<int>(text_.size());
+    start = std::clamp(start, 0, size);
+    const int end = std::clamp(start + length, 0, size);
+    const int oldAnchor = anchor_;
+    const int oldCursor = cursor_;
+    CommitPreedit();
+    separate_ = true;
+    anchor_ = start;
+    cursor_ = end;
+    SelectionChanged(oldAnchor, oldCursor);
+}
+
+void LineField::selectAll() {
+    setSelection(0, static_cast<int>(text_.size()));
+}
+
+void LineField::deselect() {
+    if (hasSelectedText()) {
+        const int oldAnchor = anchor_;
+        anchor_ = cursor_;
+        SelectionChanged(oldAnchor, cursor_);
+    }
+}
+
+// --- Editing
+
+void LineField::insert(const QString& text) {
+    Edit(text, Step::Kind::Other);
+}
+
+void LineField::Edit(const QString& text, Step::Kind kind) {
+    if (readOnly_) {
+        return;
+    }
+    const int from = std::min(anchor_, cursor_);
+    const int to = std::max(anchor_, cursor_);
+    const int room = maxLength_ - (static_cast<int>(text_.size()) - (to - from));
+    const QString with = text.left(std::max(0, room));
+    if (with.isEmpty() && from == to) {
+        return;
+    }
+    Record(kind, from, to, with);
+    Raw(from, to, with);
+    cursor_ = anchor_ = from + static_cast<int>(with.size());
+    Finish(true, false);
+}
+
+void LineField::Remove(int from, int to, Step::Kind kind) {
+    if (readOnly_ || from >= to) {
+        return;
+    }
+    Record(kind, from, to, {});
+    Raw(from, to, {});
+    cursor_ = anchor_ = from;
+    Finish(true, false);
+}
+
+void LineField::backspace() {
+    if (hasSelectedText()) {
+        Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
+        return;
+    }
+    if (cursor_ == 0) {
+        return;
+    }
+    // One code point, not the whole character: a mark typed last goes first.
+    int from = cursor_ - 1;
+    if (IsLow(text_.at(from)) && from > 0 && text_.at(from - 1).isHighSurrogate()) {
+        --from;
+    }
+    Remove(from, cursor_, Step::Kind::Backspace);
+}
+
+void LineField::del() {
+    if (hasSelectedText()) {
+        Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
+        return;
+    }
+    Remove(cursor_, NextGrapheme(cursor_), Step::Kind::Delete);
+}
+
+void LineField::cut() {
+    if (readOnly_ || !hasSelectedText()) {
+        return;
+    }
+    copy();
+    Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
+}
+
+void LineField::copy() const {
+    if (hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Clipboard);
+    }
+}
+
+void LineField::paste() {
+    PasteFrom(QClipboard::Clipboard);
+}
+
+void LineField::PasteFrom(int mode) {
+    if (readOnly_) {
+        return;
+    }
+    const QString text = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
+    if (!text.isEmpty() || hasSelectedText()) {
+        separate_ = true;
+        insert(text);
+        separate_ = true;
+    }
+}
+
+// Adds a step to the undo history, dropping what was undone, and joins it to the last one
+// when both are typing, or both deleting the same way, with no caret move in between.
+void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
+    history_.resize(history_.size() - undone_);
+    undone_ = 0;
+    Step step;
+    step.kind = kind;
+    step.from = from;
+    step.removed = text_.mid(from, to - from);
+    step.inserted = with;
+    step.cursorBefore = cursor_;
+    step.anchorBefore = anchor_;
+    if (!separate_ && kind != Step::Kind::Other && !history_.empty()) {
+        const Step& last = history_.back();
+        if (last.kind == kind) {
+            switch (kind) {
+            case Step::Kind::Typing:
+                step.startsGroup = from != last.from + last.inserted.size() || from != to;
+                break;
+            case Step::Kind::Backspace:
+                step.startsGroup = to != last.from;
+                break;
+            case Step::Kind::Delete:
+                step.startsGroup = from != last.from;
+                break;
+            case Step::Kind::Other:
+                break;
+            }
+        }
+    }
+    separate_ = kind == Step::Kind::Other;
+    history_.push_back(std::move(step));
+}
+
+void LineField::undo() {
+    if (readOnly_ || !isUndoAvailable()) {
+        return;
+    }
+    CommitPreedit();
+    std::size_t index = history_.size() - undone_;
+    const Step* first = nullptr;
+    do {
+        --index;
+        const Step& step = history_[index];
+        Raw(step.from, step.from + static_cast<int>(step.inserted.size()), step.removed);
+        first = &step;
+        ++undone_;
+    } while (!first->startsGroup && index > 0);
+    cursor_ = first->cursorBefore;
+    anchor_ = first->anchorBefore;
+    separate_ = true;
+    Finish(true, false);
+}
+
+void LineField::redo() {
+    if (readOnly_ || !isRedoAvailable()) {
+        return;
+    }
+    CommitPreedit();
+    std::size_t index = history_.size() - undone_;
+    do {
+        const Step& step = history_[index];
+        Raw(step.from, step.from + static_cast<int>(step.removed.size()), step.inserted);
+        cursor_ = anchor_ = step.from + static_cast<int>(step.inserted.size());
+        ++index;
+        --undone_;
+    } while (undone_ > 0 && !history_[index].startsGroup);
+    separate_ = true;
+    Finish(true, false);
+}
+
+// Replaces [from, to) and keeps what depends on the text in step: the first strong character,
+// the view's anchor, and what assistive technology is told.
+void LineField::Raw(int from, int to, const QString& with) {
+    if (!viewRef_.valid) {
+        CaptureViewRef();
+    }
+    const int delta = static_cast<int>(with.size()) - (to - from);
+    const bool notify = QAccessible::isActive();
+    QString removed;
+    if (notify) {
+        removed = text_.mid(from, to - from);
+    }
+    text_.replace(from, to - from, with);
+
+    // The base direction can only change when the first strong character is at or after the
+    // change, or was in it.
+    if (firstStrong_ < 0 || firstStrong_ >= from) {
+        bool rtl = false;
+        int found = FirstStrong(text_, from, from + static_cast<int>(with.size()), rtl);
+        if (found < 0 && firstStrong_ >= to) {
+            found = firstStrong_ + delta;
+            rtl = rtl_;
+        } else if (found < 0 && firstStrong_ >= 0) {
+            found = FirstStrong(text_, from + static_cast<int>(with.size()),
+                                static_cast<int>(text_.size()), rtl);
+        }
+        firstStrong_ = found;
+        rtl_ = found >= 0 && rtl;
+    }
+
+    if (viewRef_.index >= to) {
+        viewRef_.index += delta;
+    } else if (viewRef_.index > from) {
+        viewRef_.index = from;
+    }
+
+    if (notify) {
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent event(this, from, with);
+            QAccessible::updateAccessibility(&event);
+        } else if (with.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, from, removed);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, from, removed, with);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+// Ends a change of text, caret or selection: lays out the view, repaints, tells the input
+// method and assistive technology, and reports a change of the text.
+void LineField::Finish(bool textChanged, bool jump) {
+    Relayout(textChanged, jump);
+    update();
+    UpdateMicroFocus();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, cursor_);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (hasFocus()) {
+        caretShown_ = true;
+        StartBlinking();
+    }
+    if (textChanged && textChanged_) {
+        textChanged_();
+    }
+}
+
+void LineField::CommitPreedit() {
+    if (preedit_.isEmpty()) {
+        return;
+    }
+    // The input method commits what it composed (which comes back as an input method event);
+    // what it keeps composing is dropped.
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty()) {
+        return;
+    }
+    preedit_.clear();
+    preeditAttributes_.clear();
+    preeditCursor_ = 0;
+}
+
+// --- Caret and selection
+
+void LineField::MoveCursor(int position, bool mark) {
+    position = std::clamp(position, 0, static_cast<int>(text_.size()));
+    CommitPreedit();
+    const int oldAnchor = anchor_;
+    const int oldCursor = cursor_;
+    if (position != cursor_) {
+        separate_ = true;
+    }
+    cursor_ = position;
+    if (!mark) {
+        anchor_ = position;
+    }
+    SelectionChanged(oldAnchor, oldCursor);
+}
+
+void LineField::SelectionChanged(int oldAnchor, int oldCursor) {
+    const bool selectionMoved = (oldAnchor != oldCursor || anchor_ != cursor_) &&
+                                (std::min(oldAnchor, oldCursor) != std::min(anchor_, cursor_) ||
+                                 std::max(oldAnchor, oldCursor) != std::max(anchor_, cursor_));
+    if (oldCursor == cursor_ && !selectionMoved) {
+        return;
+    }
+    const bool far = std::abs(cursor_ - oldCursor) > kSliceMargin;
+    Relayout(false, far);
+    update();
+    UpdateMicroFocus();
+    if (QAccessible::isActive()) {
+        if (selectionMoved) {
+            QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
+            event.setCursorPosition(cursor_);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextCursorEvent event(this, cursor_);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (hasFocus() && !readOnly_) {
+        caretShown_ = true;
+        StartBlinking();
+    }
+}
+
+void LineField::ToSelectionClipboard() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelectedText()) {
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+}
+
+void LineField::cursorForward(bool mark, int steps) {
+    int position = cursor_;
+    for (; steps > 0; --steps) {
+        position = NextGrapheme(position);
+    }
+    for (; steps < 0; ++steps) {
+        position = PreviousGrapheme(position);
+    }
+    MoveCursor(position, mark);
+}
+
+void LineField::cursorBackward(bool mark, int steps) {
+    cursorForward(mark, -steps);
+}
+
+void LineField::cursorWordForward(bool mark) {
+    MoveCursor(NextWord(cursor_), mark);
+}
+
+void LineField::cursorWordBackward(bool mark) {
+    MoveCursor(PreviousWord(cursor_), mark);
+}
+
+void LineField::home(bool mark) {
+    MoveCursor(0, mark);
+}
+
+void LineField::end(bool mark) {
+    MoveCursor(static_cast<int>(text_.size()), mark);
+}
+
+// --- Boundaries
+
+int LineField::Boundary(int position, bool forward, QTextLayout::CursorMode mode) const {
+    const int size = static_cast<int>(text_.size());
+    position = std::clamp(position, 0, size);
+    for (int window = kBoundaryWindow;; window *= 4) {
+        const int from = std::max(0, position - window);
+        const int to = std::min(size, position + window);
+        QTextLayout local(text_.mid(from, to - from));
+        const int found = from + (forward ? local.nextCursorPosition(position - from, mode)
+                                          : local.previousCursorPosition(position - from, mode));
+        // A boundary at the window's edge may lie beyond it.
+        const bool atEdge = forward ? (found >= to && to < size) : (found <= from && from > 0);
+        if (!atEdge) {
+            return found;
+        }
+    }
+}
+
+int LineField::NextGrapheme(int position) const {
+    return Boundary(position, true, QTextLayout::SkipCharacters);
+}
+
+int LineField::PreviousGrapheme(int position) const {
+    return Boundary(position, false, QTextLayout::SkipCharacters);
+}
+
+int LineField::NextWord(int position) const {
+    return Boundary(position, true, QTextLayout::SkipWords);
+}
+
+int LineField::PreviousWord(int position) const {
+    return Boundary(position, false, QTextLayout::SkipWords);
+}
+
+std::pair<int, int> LineField::WordAt(int position) const {
+    const int size = static_cast<int>(text_.size());
+    int next = std::min(position + 1, size);
+    const int start = PreviousWord(next);
+    int end = NextWord(start);
+    while (end > position && end > start && text_.at(end - 1).isSpace()) {
+        --end;
+    }
+    return {start, end};
+}
+
+// --- Keys
+
+bool LineField::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Editing keys belong to the field, not to shortcuts of the window.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (IsEditingKey(*key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool LineField::IsEditingKey(const QKeyEvent& key) const {
+    static constexpr QKeySequence::StandardKey keys[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::SelectAll,
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Delete,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+    };
+    for (const QKeySequence::StandardKey k : keys) {
+        if (key.matches(k)) {
+            return true;
+        }
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Home || key.key() == Qt::Key_End) {
+        return !modifiers.testFlag(Qt::AltModifier);
+    }
+    return !modifiers.testFlag(Qt::ControlModifier) && !key.text().isEmpty() &&
+           key.text().at(0).isPrint();
+}
+
+void LineField::keyPressEvent(QKeyEvent* event) {
+    if (HandleEditingKey(event)) {
+        event->accept();
+        ToSelectionClipboard();
+        return;
+    }
+    event->ignore();
+}
+
+bool LineField::HandleEditingKey(QKeyEvent* event) {
+    // The visual arrow keys move backwards in a right-to-left text.
+    const int ahead = rtl_ ? -1 : 1;
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        if (!readOnly_) {
+            setSelection(cursor_, static_cast<int>(text_.size()) - cursor_);
+            copy();
+            del();
+        }
+    } else if (event->matches(QKeySequence::MoveToStartOfLine) ||
+               event->matches(QKeySequence::MoveToStartOfBlock)) {
+        home(false);
+    } else if (event->matches(QKeySequence::MoveToEndOfLine) ||
+               event->matches(QKeySequence::MoveToEndOfBlock)) {
+        end(false);
+    } else if (event->matches(QKeySequence::SelectStartOfLine) ||
+               event->matches(QKeySequence::SelectStartOfBlock)) {
+        home(true);
+    } else if (event->matches(QKeySequence::SelectEndOfLine) ||
+               event->matches(QKeySequence::SelectEndOfBlock)) {
+        end(true);
+    } else if (event->matches(QKeySequence::MoveToNextChar)) {
+        if (hasSelectedText()) {
+            MoveCursor(ahead > 0 ? selectionEnd() : selectionStart(), false);
+        } else {
+            cursorForward(false, ahead);
+        }
+    } else if (event->matches(QKeySequence::SelectNextChar)) {
+        cursorForward(true, ahead);
+    } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
+        if (hasSelectedText()) {
+            MoveCursor(ahead > 0 ? selectionStart() : selectionEnd(), false);
+        } else {
+            cursorBackward(false, ahead);
+        }
+    } else if (event->matches(QKeySequence::SelectPreviousChar)) {
+        cursorBackward(true, ahead);
+    } else if (event->matches(QKeySequence::MoveToNextWord)) {
+        ahead > 0 ? cursorWordForward(false) : cursorWordBackward(false);
+    } else if (event->matches(QKeySequence::MoveToPreviousWord)) {
+        ahead > 0 ? cursorWordBackward(false) : cursorWordForward(false);
+    } else if (event->matches(QKeySequence::SelectNextWord)) {
+        ahead > 0 ? cursorWordForward(true) : cursorWordBackward(true);
+    } else if (event->matches(QKeySequence::SelectPreviousWord)) {
+        ahead > 0 ? cursorWordBackward(true) : cursorWordForward(true);
+    } else if (event->matches(QKeySequence::Delete)) {
+        if (!readOnly_) {
+            del();
+        }
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (!readOnly_) {
+            if (!hasSelectedText()) {
+                cursorWordForward(true);
+            }
+            del();
+        }
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (!readOnly_) {
+            if (!hasSelectedText()) {
+                cursorWordBackward(true);
+            }
+            del();
+        }
+    } else if (event->key() == Qt::Key_Backspace &&
+               !event->modifiers().testFlag(Qt::ControlModifier)) {
+        if (!readOnly_) {
+            backspace();
+        }
+    } else {
+        // A character: printable, and not a chord with Ctrl (Alt Gr chords type characters).
+        const QString typed = event->text();
+        if (typed.isEmpty() || event->modifiers().testFlag(Qt::ControlModifier)) {
+            return false;
+        }
+        int units = 1;
+        if (!QChar::isPrint(CodePointAt(typed, 0, units))) {
+            return false;
+        }
+        if (!readOnly_) {
+            Edit(typed, Step::Kind::Typing);
+        }
+    }
+    return true;
+}
+
+// --- Input methods
+
+void LineField::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    const bool gettingInput = !event->commitString().isEmpty() ||
+                              event->preeditString() != preedit_ || event->replacementLength() > 0;
+    CaptureViewRef();
+    preedit_.clear();
+    bool textChanged = false;
+    if (gettingInput && hasSelectedText()) {
+        textChanged = true;
+        Record(Step::Kind::Other, std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
+        Raw(std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
+        cursor_ = anchor_ = std::min(anchor_, cursor_);
+    }
+    const int size = static_cast<int>(text_.size());
+    int from = std::clamp(cursor_ + event->replacementStart(), 0, size);
+    int to = std::clamp(from + event->replacementLength(), from, size);
+    const QString& commit = event->commitString();
+    if (!commit.isEmpty() || from != to) {
+        const int room = maxLength_ - (size - (to - from));
+        const QString with = commit.left(std::max(0, room));
+        Record(Step::Kind::Other, from, to, with);
+        Raw(from, to, with);
+        cursor_ = anchor_ = from + static_cast<int>(with.size());
+        textChanged = true;
+    } else if (event->replacementStart() != 0) {
+        cursor_ = anchor_ = from;
+    }
+    preeditAttributes_.clear();
+    preeditCursor_ = static_cast<int>(event->preeditString().size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Selection) {
+            cursor_ = std::clamp(a.start + a.length, 0, static_cast<int>(text_.size()));
+            anchor_ =
+                a.length != 0 ? std::clamp(a.start, 0, static_cast<int>(text_.size())) : cursor_;
+        } else if (a.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = a.start;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            preeditAttributes_.push_back(a);
+        }
+    }
+    preedit_ = event->preeditString();
+    Finish(textChanged, false);
+    event->accept();
+}
+
+QVariant LineField::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // Long texts are shown to the input method as a window around the caret; positions in
+    // that window are relative to it.
+    const int size = static_cast<int>(text_.size());
+    const int windowStart = SnapBack(text_, std::max(0, cursor_ - kSurroundingText));
+    const int windowEnd = SnapForward(text_, std::min(size, cursor_ + kSurroundingText));
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled() && !readOnly_;
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImAnchorRectangle:
+        return characterRect(anchor_).isEmpty() ? cursorRect() : characterRect(anchor_);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImAbsolutePosition:
+        return cursor_;
+    case Qt::ImCursorPosition:
+        return cursor_ - windowStart;
+    case Qt::ImAnchorPosition:
+        return std::clamp(anchor_, windowStart, windowEnd) - windowStart;
+    case Qt::ImSurroundingText:
+        return text_.mid(windowStart, windowEnd - windowStart);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    case Qt::ImMaximumTextLength:
+        return maxLength_;
+    case Qt::ImReadOnly:
+        return readOnly_;
+    case Qt::ImTextBeforeCursor:
+        return text_.mid(windowStart, cursor_ - windowStart);
+    case Qt::ImTextAfterCursor:
+        return text_.mid(cursor_, windowEnd - cursor_);
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void LineField::UpdateMicroFocus() {
+    if (hasFocus()) {
+        updateMicroFocus();
+    }
+}
+
+// --- Mouse
+
+void LineField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && tripleClick_.isValid() &&
+        tripleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (at - lastClick_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClick_.invalidate();
+        selectAll();
+        return;
+    }
+    const bool mark = event->modifiers().testFlag(Qt::ShiftModifier);
+    MoveCursor(cursorPositionAt(at), mark);
+}
+
+void LineField::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons().testFlag(Qt::LeftButton)) {
+        MoveCursor(cursorPositionAt(event->position().toPoint()), true);
+    }
+}
+
+void LineField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        ToSelectionClipboard();
+    } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        PasteFrom(QClipboard::Selection);
+    }
+}
+
+void LineField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const auto [start, end] = WordAt(cursorPositionAt(event->position().toPoint()));
+    MoveCursor(start, false);
+    MoveCursor(end, true);
+    tripleClick_.start();
+    lastClick_ = event->position().toPoint();
+}
+
+void LineField::contextMenuEvent(QContextMenuEvent* event) {
+    menu_ = MakeContextMenu();
+    menu_->popup(event->globalPos());
+}
+
+std::unique_ptr<QMenu> LineField::MakeContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const QString& text, const char* icon, bool enabled, auto&& action) {
+        QAction* a = menu->addAction(text);
+        a->setEnabled(enabled);
+        if (icon != nullptr && QIcon::hasThemeIcon(QLatin1String(icon))) {
+            a->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        }
+        QObject::connect(a, &QAction::triggered, this, action);
+    };
+    const bool selected = hasSelectedText();
+    if (!readOnly_) {
+        add(MenuText("&Undo", QKeySequence::Undo), "edit-undo", isUndoAvailable(),
+            [this] { undo(); });
+        add(MenuText("&Redo", QKeySequence::Redo), "edit-redo", isRedoAvailable(),
+            [this] { redo(); });
+        menu->addSeparator();
+        add(MenuText("Cu&t", QKeySequence::Cut), "edit-cut", selected, [this] { cut(); });
+    }
+    add(MenuText("&Copy", QKeySequence::Copy), "edit-copy", selected, [this] { copy(); });
+    if (!readOnly_) {
+        add(MenuText("&Paste", QKeySequence::Paste), "edit-paste",
+            !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+        add(QCoreApplication::translate("QLineEdit", "Delete"), "edit-delete", selected,
+            [this] { del(); });
+    }
+    menu->addSeparator();
+    add(MenuText("Select All", QKeySequence::SelectAll), "edit-select-all",
+        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] {
+            selectAll();
+            ToSelectionClipboard();
+        });
+    return menu;
+}
+
+void LineField::dragEnterEvent(QDragEnterEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    }
+}
+
+void LineField::dragMoveEvent(QDragMoveEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    }
+}
+
+void LineField::dropEvent(QDropEvent* event) {
+    if (readOnly_ || !event->mimeData()->hasText()) {
+        return;
+    }
+    MoveCursor(cursorPositionAt(event->position().toPoint()), false);
+    separate_ = true;
+    insert(event->mimeData()->text());
+    separate_ = true;
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
+}
+
+// --- Focus and blinking
+
+void LineField::focusInEvent(QFocusEvent* event) {
+    if (!readOnly_) {
+        caretShown_ = true;
+        StartBlinking();
+    }
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void LineField::focusOutEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        deselect();
+    }
+    StopBlinking();
+    caretShown_ = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void LineField::StartBlinking() {
+    if (readOnly_) {
+        return;
+    }
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (blinkTimer_ != 0) {
+        killTimer(blinkTimer_);
+        blinkTimer_ = 0;
+    }
+    if (flash >= 2) {
+        blinkTimer_ = startTimer(flash / 2);
+    }
+}
+
+void LineField::StopBlinking() {
+    if (blinkTimer_ != 0) {
+        killTimer(blinkTimer_);
+        blinkTimer_ = 0;
+    }
+}
+
+void LineField::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blinkTimer_) {
+        caretShown_ = !caretShown_;
+        // Only the caret is repainted.
+        update(cursorRect());
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+// --- Geometry and painting
+
+QStyleOptionFrame LineField::FrameOption() const {
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = contentsRect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (readOnly_) {
+        option.state |= QStyle::State_ReadOnly;
+    }
+    option.features = QStyleOptionFrame::None;
+    return option;
+}
+
+QSize LineField::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(font());
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int h = std::max(fm.height(), std::max(14, iconSize - 2)) + 2 * kVerticalMargin;
+    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * kHorizontalMargin;
+    const QStyleOptionFrame option = FrameOption();
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
+}
+
+QSize LineField::minimumSizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(font());
+    const int h = fm.height() + std::max(2 * kVerticalMargin, fm.leading());
+    const int w = fm.maxWidth();
+    const QStyleOptionFrame option = FrameOption();
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
+}
+
+// The contents of the frame, where the text is clipped.
+QRect LineField::ContentsArea() const {
+    const QStyleOptionFrame option = FrameOption();
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+// The line the text is drawn on: inside the frame's contents, centred vertically.
+QRect LineField::TextArea() const {
+    const QRect r = ContentsArea();
+    const int height = QFontMetrics(font()).height();
+    const int top = r.y() + (r.height() - height + 1) / 2;
+    return {r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height};
+}
+
+// Where the slice's layout is drawn: its line's origin.
+QPointF LineField::TextOrigin() const {
+    const QRect area = TextArea();
+    const QTextLine line = layout_.lineAt(0);
+    const int ascentShift =
+        line.isValid() ? qRound(line.ascent()) - QFontMetrics(font()).ascent() : 0;
+    return QPointF(area.x() - scroll_, area.y() - ascentShift);
+}
+
+int LineField::ToLayout(int position) const {
+    int index = position - sliceStart_;
+    if (!preedit_.isEmpty() && position > cursor_) {
+        index += static_cast<int>(preedit_.size());
+    }
+    return index;
+}
+
+int LineField::FromLayout(int index) const {
+    const int preeditStart = cursor_ - sliceStart_;
+    if (!preedit_.isEmpty() && index > preeditStart) {
+        index = std::max(preeditStart, index - static_cast<int>(preedit_.size()));
+    }
+    return std::clamp(sliceStart_ + index, 0, static_cast<int>(text_.size()));
+}
+
+qreal LineField::SliceX(int position) const {
+    const QTextLine line = layout_.lineAt(0);
+    return line.isValid() ? line.cursorToX(ToLayout(position)) : 0;
+}
+
+int LineField::CaretIndex() const {
+    return ToLayout(cursor_) + (preedit_.isEmpty() ? 0 : preeditCursor_);
+}
+
+QRect LineField::cursorRect() const {
+    const QTextLine line = layout_.lineAt(0);
+    const qreal x = line.isValid() ? line.cursorToX(CaretIndex()) : 0;
+    const QPointF origin = TextOrigin();
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int height = line.isValid() ? static_cast<int>(std::ceil(line.height())) + 1
+                                      : QFontMetrics(font()).height() + 1;
+    return QRect(static_cast<int>(std::round(origin.x() + x)) - 5, static_cast<int>(origin.y()),
+                 width + 9, height);
+}
+
+QRect LineField::characterRect(int position) const {
+    const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
+    if (position < sliceStart_ || position >= sliceEnd) {
+        return {};
+    }
+    const QTextLine line = layout_.lineAt(0);
+    const qreal x1 = line.cursorToX(ToLayout(position));
+    const qreal x2 = line.cursorToX(ToLayout(NextGrapheme(position)));
+    const QPointF origin = TextOrigin();
+    const qreal left = std::min(x1, x2);
+    return QRect(static_cast<int>(std::round(origin.x() + left)), static_cast<int>(origin.y()),
+                 std::max(1, static_cast<int>(std::round(std::abs(x2 - x1)))),
+                 static_cast<int>(std::ceil(line.height())));
+}
+
+int LineField::cursorPositionAt(const QPoint& point) const {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid()) {
+        return 0;
+    }
+    const qreal x = point.x() - TextOrigin().x();
+    return FromLayout(line.xToCursor(x, QTextLine::CursorBetweenCharacters));
+}
+
+void LineField::CaptureViewRef() {
+    const QTextLine line = layout_.lineAt(0);
+    if (!line.isValid() || slice_.isEmpty()) {
+        viewRef_ = {cursor_, 0, true};
+        return;
+    }
+    const int index = FromLayout(line.xToCursor(scroll_, QTextLine::CursorBetweenCharacters));
+    viewRef_ = {index, SliceX(index) - scroll_, true};
+}
+
+void LineField::LayOutSlice(int from, int to) {
+    sliceStart_ = from;
+    slice_ = text_.mid(from, to - from);
+    // Control characters and separators are shown as spaces, as in any line edit.
+    for (QChar& c : slice_) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x09) || u == QChar::LineSeparator ||
+            u == QChar::ParagraphSeparator || u == QChar::ObjectReplacementCharacter) {
+            c = QChar(u' ');
+        }
+    }
+    QTextOption option = layout_.textOption();
+    option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+    layout_.setTextOption(option);
+    layout_.setFont(font());
+    layout_.setText(slice_);
+    if (!preedit_.isEmpty() && cursor_ >= from && cursor_ <= to) {
+        layout_.setPreeditArea(cursor_ - from, preedit_);
+        QList<QTextLayout::FormatRange> formats;
+        for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid()) {
+                formats.push_back({cursor_ - from + a.start, a.length, format});
+            }
+        }
+        layout_.setFormats(formats);
+    } else {
+        layout_.setPreeditArea(-1, {});
+        layout_.clearFormats();
+    }
+    layout_.beginLayout();
+    layout_.createLine();
+    layout_.endLayout();
+}
+
+// Chooses the slice and the scroll position: the caret stays in view, scrolling as little as
+// possible, and the text's end never leaves blank space when the text is wider than the field,
+// as QLineEdit scrolls.
+void LineField::Relayout(bool textChanged, bool jump) {
+    const int size = static_cast<int>(text_.size());
+    const int width = std::max(1, TextArea().width());
+    const ViewRef ref = viewRef_;
+    viewRef_.valid = false;
+
+    const auto sliceEnd = [this] {
+        return sliceStart_ + static_cast<int>(slice_.size());
+    };
+    const auto leftIsTextEdge = [&] {
+        return rtl_ ? sliceEnd() == size : sliceStart_ == 0;
+    };
+    const auto rightIsTextEdge = [&] {
+        return rtl_ ? sliceStart_ == 0 : sliceEnd() == size;
+    };
+    const auto naturalWidth = [this] {
+        const QTextLine line = layout_.lineAt(0);
+        return line.isValid() ? qRound(line.naturalTextWidth()) : 0;
+    };
+    const auto applyRules = [&] {
+        const int cix = qRound(layout_.lineAt(0).cursorToX(CaretIndex()));
+        const int widthUsed = naturalWidth() + 1;
+        if (sliceStart_ == 0 && sliceEnd() == size && widthUsed <= width) {
+            scroll_ = rtl_ ? widthUsed - width + 1 : 0;
+        } else if (cix - scroll_ >= width) {
+            scroll_ = cix - width + 1;
+        } else if (cix - scroll_ < 0) {
+            scroll_ = cix;
+        } else if (rightIsTextEdge() && widthUsed - scroll_ < width) {
+            scroll_ = widthUsed - width + 1;
+        } else if (leftIsTextEdge()) {
+            scroll_ = std::max(0, scroll_);
+        }
+    };
+    const auto covered = [&] {
+        return (scroll_ >= 0 || leftIsTextEdge()) &&
+               (scroll_ + width <= naturalWidth() || rightIsTextEdge());
+    };
+
+    const bool caretInSlice = cursor_ >= sliceStart_ && cursor_ <= sliceEnd() &&
+                              (cursor_ - sliceStart_ >= kSliceReserve || sliceStart_ == 0) &&
+                              (sliceEnd() - cursor_ >= kSliceReserve || sliceEnd() == size);
+    if (!textChanged && !jump && !layoutDirty_ && preedit_ == slicePreedit_ && caretInSlice) {
+        applyRules();
+        if (covered()) {
+            previousCursor_ = cursor_;
+            return;
+        }
+    }
+
+    int refIndex = cursor_;
+    int refX = 0;
+    bool keep = false;
+    if (ref.valid && textChanged && !jump) {
+        refIndex = std::clamp(ref.index, 0, size);
+        refX = qRound(ref.x);
+        keep = true;
+    } else if (!jump && !layoutDirty_ && layout_.lineAt(0).isValid()) {
+        const int index =
+            FromLayout(layout_.lineAt(0).xToCursor(scroll_, QTextLine::CursorBetweenCharacters));
+        refIndex = index;
+        refX = qRound(SliceX(index)) - scroll_;
+        keep = true;
+    }
+    if (keep && std::abs(refIndex - cursor_) > 4 * kSliceMargin) {
+        keep = false;
+    }
+    const bool forward = !keep && cursor_ >= (jump ? previousCursor_ : refIndex);
+
+    for (int margin = kSliceMargin;; margin *= 4) {
+        const int low = keep ? std::min(refIndex, cursor_) : cursor_;
+        const int high = keep ? std::max(refIndex, cursor_) : cursor_;
+        LayOutSlice(SnapBack(text_, std::max(0, low - margin)),
+                    SnapForward(text_, std::min(size, high + margin)));
+        const int cix = qRound(layout_.lineAt(0).cursorToX(CaretIndex()));
+        if (keep) {
+            scroll_ = qRound(SliceX(refIndex)) - refX;
+        } else {
+            // A jump puts the caret at the edge it moved towards.
+            const bool towardsRight = forward != rtl_;
+            scroll_ = towardsRight ? cix - width + 1 : cix;
+        }
+        applyRules();
+        if (covered() || (sliceStart_ == 0 && sliceEnd() == size)) {
+            break;
+        }
+    }
+    layoutDirty_ = false;
+    slicePreedit_ = preedit_;
+    previousCursor_ = cursor_;
+}
+
+void LineField::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QStyleOptionFrame option = FrameOption();
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    const QRect clip = ContentsArea();
+    painter.setClipRect(clip);
+    const QPalette& pal = palette();
+    painter.setPen(pal.text().color());
+
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
+        const int start = std::max(std::min(anchor_, cursor_), sliceStart_);
+        const int end = std::min(std::max(anchor_, cursor_), sliceEnd);
+        if (start < end) {
+            QTextLayout::FormatRange range;
+            range.start = ToLayout(start);
+            range.length = ToLayout(end) - range.start;
+            range.format.setBackground(pal.brush(QPalette::Highlight));
+            range.format.setForeground(pal.brush(QPalette::HighlightedText));
+            selections.push_back(range);
+        }
+    }
+    const QPointF origin = TextOrigin();
+    layout_.draw(&painter, origin, selections, clip);
+    const bool cursorHidden = !preedit_.isEmpty() && preeditCursor_ < 0;
+    if (caretShown_ && hasFocus() && !readOnly_ && !cursorHidden) {
+        layout_.drawCursor(&painter, origin, CaretIndex(),
+                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this));
+    }
+}
+
+void LineField::resizeEvent(QResizeEvent* event) {
+    layoutDirty_ = true;
+    Relayout(false, false);
+    QWidget::resizeEvent(event);
+}
+
+void LineField::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        layoutDirty_ = true;
+        Relayout(false, false);
+        updateGeometry();
+        update();
+        break;
+    case QEvent::EnabledChange:
+    case QEvent::PaletteChange:
+    case QEvent::ActivationChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ui::qt
