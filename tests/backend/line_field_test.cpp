@@ -7,6 +7,8 @@
 // Where QLineEdit's answer is worth writing down (how much one undo takes back, what Backspace
 // does to a combining mark), the step also holds it by hand.
 
+#include "ui/qt/line_field.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,9 +37,7 @@
 #include <string>
 #include <vector>
 
-// The field under test. Until our own field is there, the table runs QLineEdit on both sides,
-// which shows the table's answers are QLineEdit's and that every step reaches the widget.
-using Subject = QLineEdit;
+using Subject = ui::qt::LineField;
 
 void PrintTo(const QString& text, std::ostream* out) {
     constexpr qsizetype kShown = 80;
@@ -132,6 +133,8 @@ QString TextOf(int key, Qt::KeyboardModifiers modifiers) {
         return {};
     }
     switch (key) {
+    case Qt::Key_Space:
+        return QStringLiteral(" ");
     case Qt::Key_Backspace:
         return QStringLiteral("\b");
     case Qt::Key_Delete:
@@ -265,8 +268,9 @@ struct State {
     int imAnchor = 0;
     bool imEnabled = false; // whether an input method may send the field text at all
     // Of a key step: whether the widget claimed the key before shortcuts, and took the press.
-    int shortcutOverride = -1;
-    int pressTaken = -1;
+    // One digit per key of the step, 1: accepted.
+    std::string shortcutOverride;
+    std::string pressTaken;
     // Of a mouse step: the text position the widget finds at the point clicked first.
     int hit = -1;
     // Of a menu step: the menu's actions and whether each was enabled.
@@ -363,8 +367,8 @@ void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers, const QS
     QCoreApplication::sendEvent(&widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&widget, &release);
-    state.shortcutOverride = override.isAccepted() ? 1 : 0;
-    state.pressTaken = press.isAccepted() ? 1 : 0;
+    state.shortcutOverride += override.isAccepted() ? '1' : '0';
+    state.pressTaken += press.isAccepted() ? '1' : '0';
 }
 
 // The key that types code point `c` on X11: its letter key, or the code point of its capital.
@@ -813,7 +817,15 @@ std::vector<Case> Cases() {
          {Preedit("か").Then(U("ab"), 1), Preedit("かん"), Commit("漢").Then(U("a漢b"), 2),
           Preedit("x"), Commit(""), Commit("é", -1, 1), Preedit("y"), Key(Qt::Key_End),
           Preedit("z"), Click(0).Then(U("aéb"), 0), Ctrl(Qt::Key_Z)}},
-        {"ReadOnlyInputMethod", U("fest"), 2, {Preedit("x"), Commit("y")}, -1, 0, true},
+        // A read-only QLineEdit turns the input method off, and yet puts in what one sends.
+        {"ReadOnlyInputMethod",
+         U("fest"),
+         2,
+         {Preedit("x"),
+          Commit("y").Differs("ours keeps a read-only text from an input method too")},
+         -1,
+         0,
+         true},
         {"SetTextClearsUndo",
          {},
          0,
@@ -850,9 +862,11 @@ std::string Describe(const State& s) {
     line += std::string(s.undo ? " undo" : "") + (s.redo ? " redo" : "") +
             (s.imEnabled ? "" : " no-input-method");
     line += " clip " + ::testing::PrintToString(s.clipboard);
-    if (s.pressTaken >= 0) {
-        line += " override " + std::to_string(s.shortcutOverride) + " taken " +
-                std::to_string(s.pressTaken);
+    if (SupportsPrimary()) {
+        line += " primary " + ::testing::PrintToString(s.primary);
+    }
+    if (!s.pressTaken.empty()) {
+        line += " override " + s.shortcutOverride + " taken " + s.pressTaken;
     }
     if (!s.menu.isEmpty()) {
         line += " menu [" + s.menu.join(U(", ")).toStdString() + "]";
@@ -888,6 +902,9 @@ TEST_P(Editing, EndsEachStepAsQLineEditDoes) {
         if (std::getenv("WORTSUCHE_FIELD_TRACE") != nullptr) {
             std::cout << c.name << " | " << (step ? step->What() : "start") << " | "
                       << Describe(oracle[i]) << '\n';
+            if (!Differences(oracle[i], ours[i]).empty()) {
+                std::cout << c.name << " | ours: " << Describe(ours[i]) << '\n';
+            }
         }
         const std::vector<std::string> differences = Differences(oracle[i], ours[i]);
         if (step != nullptr && !step->differs.empty()) {
@@ -905,6 +922,119 @@ INSTANTIATE_TEST_SUITE_P(LineField, Editing, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+// A window with one field of type Field in it, shown and focused.
+template <class Field> struct Shown {
+    QWidget window;
+    Field* field = new Field(&window);
+    Shown() {
+        window.resize(kWidth + 20, FieldHeight() + 20);
+        field->setFont(TestFont());
+        field->setGeometry(10, 10, kWidth, FieldHeight());
+        window.show();
+        for (int round = 0; round < 200 && QApplication::focusWidget() != field; ++round) {
+            window.activateWindow();
+            field->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            Settle();
+        }
+    }
+};
+
+// Where each field draws the caret, for every position of a few texts: the centre of the
+// caret rectangle, which the input method places its window by, and which our field's own
+// cursorPositionAt() must map back to that position.
+TEST(LineFieldGeometry, DrawsTheCaretWhereQLineEditDoes) {
+    Shown<QLineEdit> oracle;
+    Shown<Subject> ours;
+    for (const QString& text : {U("Hallo Welt"), U("Grüße aus Köln"), U("a") + kAcute + kSmile,
+                                kHebrew, U("abc ") + kHebrew + U(" def")}) {
+        SCOPED_TRACE(text.toStdString());
+        oracle.field->setText(text);
+        ours.field->setText(text);
+        for (int i = 0; i <= text.size(); ++i) {
+            if (i > 0 && text[i - 1].isHighSurrogate()) {
+                continue;
+            }
+            SCOPED_TRACE("position " + std::to_string(i));
+            oracle.field->setCursorPosition(i);
+            ours.field->setCursorPosition(i);
+            Settle();
+            const QPoint expected =
+                oracle.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            const QPoint caret = ours.field->cursorRect().center();
+            EXPECT_NEAR(caret.x(), expected.x(), 1) << "caret x";
+            EXPECT_NEAR(caret.y(), expected.y(), 1) << "caret y";
+            EXPECT_EQ(ours.field->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                      ours.field->cursorRect());
+            EXPECT_EQ(ours.field->cursorPositionAt(caret), oracle.field->cursorPositionAt(caret));
+        }
+    }
+}
+
+// One mebibyte of text in our field (QLineEdit needs seconds a key there): typing at its end,
+// Home and End, select all and delete, undo. The field lays out only a slice around the view,
+// a few thousand code units however long the text is.
+TEST(LineFieldLargeText, EditsAMebibyteLayingOutOnlyASlice) {
+    constexpr qsizetype kSize = qsizetype{1} << 20;
+    constexpr int kMostLaidOut = 4096;
+    const QString unit = U("Wortsuche im String: äöü ß € ");
+    QString big;
+    big.reserve(kSize);
+    while (big.size() < kSize) {
+        big += unit;
+    }
+    big.truncate(kSize);
+
+    Shown<Subject> shown;
+    Subject& field = *shown.field;
+    field.setMaxLength(std::numeric_limits<int>::max()); // as the backend makes its fields
+    field.setText(big);
+    Settle();
+    State state;
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers, const QString& text) {
+        SendKey(field, k, modifiers, text, state);
+        Settle();
+    };
+    const auto check = [&](const char* what, const QString& text, int cursor, qsizetype selected) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(field.text().size(), text.size());
+        EXPECT_TRUE(field.text() == text) << "the text differs from the one expected";
+        EXPECT_EQ(field.cursorPosition(), cursor);
+        EXPECT_EQ(field.selectedText().size(), selected);
+        EXPECT_EQ(field.View().size(), static_cast<std::size_t>(field.text().size()));
+        if (!text.isEmpty()) {
+            EXPECT_GT(field.laidOutLength(), 0) << "nothing laid out of a text that is there";
+        }
+        EXPECT_LE(field.laidOutLength(), kMostLaidOut);
+    };
+    const int size = static_cast<int>(kSize);
+    check("setText", big, size, 0);
+
+    key(Qt::Key_X, {}, U("x"));
+    key(Qt::Key_Y, {}, U("y"));
+    key(Qt::Key_Z, {}, U("z"));
+    check("typed at the end", big + U("xyz"), size + 3, 0);
+    key(Qt::Key_Home, {}, {});
+    check("Home", big + U("xyz"), 0, 0);
+    key(Qt::Key_Right, Qt::ControlModifier, {});
+    check("Ctrl+Right", big + U("xyz"), 10, 0);
+    key(Qt::Key_End, Qt::ShiftModifier, {});
+    check("Shift+End", big + U("xyz"), size + 3, kSize + 3 - 10);
+    key(Qt::Key_End, {}, {});
+    check("End", big + U("xyz"), size + 3, 0);
+    key(Qt::Key_A, Qt::ControlModifier, U("\x01"));
+    check("Ctrl+A", big + U("xyz"), size + 3, kSize + 3);
+    key(Qt::Key_Backspace, {}, U("\b"));
+    check("Backspace", {}, 0, 0);
+    EXPECT_EQ(field.laidOutLength(), 0);
+    key(Qt::Key_Z, Qt::ControlModifier, U("\x1a"));
+    check("Ctrl+Z after the deletion", big + U("xyz"), size + 3, kSize + 3);
+    key(Qt::Key_Z, Qt::ControlModifier, U("\x1a"));
+    check("Ctrl+Z after the typing", big, size, 0);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, U("\x1a"));
+    check("Ctrl+Shift+Z", big + U("xyz"), size + 3, 0);
+}
 
 } // namespace
 
