@@ -3,8 +3,11 @@
 # QLineEdit, for German, emoji, a combining mark, Hebrew, Arabic and a line of both
 # directions) on its own Xvfb, with the fonts a fresh system of the desktop has.
 #
-#   scripts/field-gallery.sh BUILD_DIR [OUT.png] [debian|gnome|kde]
+#   scripts/field-gallery.sh BUILD_DIR [OUT.png] [debian|gnome|kde|all]
 #
+# debian, gnome, kde: the fonts of a fresh system with that desktop (scripts/linux-session.sh);
+# all: every font of this machine, where emoji and other scripts come from fallback fonts
+# taller than the field's own.
 # BUILD_DIR is a linux preset build (cmake --build --preset linux --target field_gallery).
 # Writes OUT.png (default BUILD_DIR/field-gallery-DESKTOP.png) with the focus in our field of
 # the first pair, and OUT-qlineedit.png with it in that pair's QLineEdit; the gallery's own
@@ -12,7 +15,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 3 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 BUILD_DIR [OUT.png] [debian|gnome|kde]" >&2
+    echo "usage: $0 BUILD_DIR [OUT.png] [debian|gnome|kde|all]" >&2
     exit 2
 fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -42,7 +45,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wortsuche_desktop "$desktop" "$runtime"
+if [ "$desktop" != all ]; then
+    wortsuche_desktop "$desktop" "$runtime"
+fi
 wortsuche_xvfb_start 1024x600
 : >"$applog"
 

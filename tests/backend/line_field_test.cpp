@@ -90,6 +90,8 @@ enum class Do {
     Menu,            // context menu, then its action named `text` (by the action's role)
     SetText,         // setText(`text`)
     SetClipboard,    // the clipboard (and the primary selection) hold `text`
+    FocusAway,       // the focus goes to another field of the window, for reason `at`
+    FocusBack,       // and comes back, for reason `at`
 };
 
 // What a step must end with, on QLineEdit and on ours, where it is written down by hand.
@@ -202,6 +204,12 @@ Step SetText(const char* utf8) {
 Step SetClipboard(const char* utf8) {
     return {Do::SetClipboard, 0, {}, U(utf8)};
 }
+Step FocusAway(Qt::FocusReason reason) {
+    return {Do::FocusAway, 0, {}, {}, reason};
+}
+Step FocusBack(Qt::FocusReason reason) {
+    return {Do::FocusBack, 0, {}, {}, reason};
+}
 
 std::string Step::What() const {
     const auto quoted = [](const QString& s) {
@@ -238,6 +246,10 @@ std::string Step::What() const {
         return "setText " + quoted(text);
     case Do::SetClipboard:
         return "clipboard " + quoted(text);
+    case Do::FocusAway:
+        return "focus away, reason " + std::to_string(at);
+    case Do::FocusBack:
+        return "focus back, reason " + std::to_string(at);
     }
     return "?";
 }
@@ -273,6 +285,8 @@ struct State {
     std::string pressTaken;
     // Of a mouse step: the text position the widget finds at the point clicked first.
     int hit = -1;
+    // The centre of the caret as the input method is told it: where the field scrolled to.
+    QPoint caret;
     // Of a menu step: the menu's actions and whether each was enabled.
     QStringList menu;
 };
@@ -302,6 +316,7 @@ template <class Field> State Read(Field& field) {
     state.imText = field.inputMethodQuery(Qt::ImSurroundingText).toString();
     state.imCursor = field.inputMethodQuery(Qt::ImCursorPosition).toInt();
     state.imAnchor = field.inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    state.caret = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
     state.imEnabled = field.testAttribute(Qt::WA_InputMethodEnabled) &&
                       field.inputMethodQuery(Qt::ImEnabled).toBool();
     return state;
@@ -329,7 +344,8 @@ QPoint BoundaryPoint(QLineEdit& oracle, int boundary) {
 }
 
 QPoint CharacterPoint(QLineEdit& oracle, int index) {
-    return {(BoundaryX(oracle, index) + BoundaryX(oracle, index + 1)) / 2, oracle.height() / 2};
+    const int next = index + (oracle.text().at(index).isHighSurrogate() ? 2 : 1);
+    return {(BoundaryX(oracle, index) + BoundaryX(oracle, next)) / 2, oracle.height() / 2};
 }
 
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
@@ -430,13 +446,14 @@ void ContextMenu(QWidget& widget, const QString& role, State& state) {
 using Points = std::map<std::size_t, std::pair<QPoint, QPoint>>;
 
 template <class Field>
-void Perform(Field& field, QLineEdit* oracle, const Step& step, std::size_t index, Points& points,
-             State& state) {
+void Perform(Field& field, QWidget& other, QLineEdit* oracle, const Step& step, std::size_t index,
+             Points& points, State& state) {
     const auto place = [&](bool onCharacter) {
         if (oracle != nullptr) {
-            points[index] = {onCharacter ? CharacterPoint(*oracle, step.at)
-                                         : BoundaryPoint(*oracle, step.at),
-                             BoundaryPoint(*oracle, step.to)};
+            const bool drags = step.kind == Do::Drag || step.kind == Do::DoubleClickDrag;
+            const QPoint first =
+                onCharacter ? CharacterPoint(*oracle, step.at) : BoundaryPoint(*oracle, step.at);
+            points[index] = {first, drags ? BoundaryPoint(*oracle, step.to) : first};
         }
         const auto [first, second] = points.at(index);
         state.hit = field.cursorPositionAt(first);
@@ -511,6 +528,12 @@ void Perform(Field& field, QLineEdit* oracle, const Step& step, std::size_t inde
     case Do::SetText:
         field.setText(step.text);
         break;
+    case Do::FocusAway:
+        other.setFocus(static_cast<Qt::FocusReason>(step.at));
+        break;
+    case Do::FocusBack:
+        field.setFocus(static_cast<Qt::FocusReason>(step.at));
+        break;
     case Do::SetClipboard:
         QGuiApplication::clipboard()->setText(step.text, QClipboard::Clipboard);
         if (SupportsPrimary()) {
@@ -520,7 +543,29 @@ void Perform(Field& field, QLineEdit* oracle, const Step& step, std::size_t inde
     }
 }
 
-// Runs a case on a new field of type Field in a window of its own, and returns what the field
+// The one window all fields of the test are shown in, each case on a page of its own: the
+// window is activated once, so no case waits for an X server to move the activation.
+QWidget* host = nullptr;
+
+QWidget& Host() {
+    return *host;
+}
+
+void Focus(QWidget& field) {
+    for (int round = 0; round < 300; ++round) {
+        if (Host().isActiveWindow() && QApplication::focusWidget() == &field) {
+            break;
+        }
+        Host().activateWindow();
+        field.setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
+    }
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), &field) << "the field did not get the focus";
+}
+
+// Runs a case on a new field of type Field on a page of the window, and returns what the field
 // showed after each step. `oracle` is the field itself when Field is the oracle's run.
 template <class Field>
 std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOracle) {
@@ -528,9 +573,11 @@ std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOra
     if (SupportsPrimary()) {
         QGuiApplication::clipboard()->setText(U("Auswahl"), QClipboard::Selection);
     }
-    QWidget window;
-    window.resize(kWidth + 20, height + 20);
-    auto* field = new Field(&window);
+    QWidget page(&Host());
+    page.setGeometry(0, 0, kWidth + 20, 2 * height + 30);
+    auto* other = new QLineEdit(&page);
+    other->setGeometry(10, height + 20, kWidth, height);
+    auto* field = new Field(&page);
     field->setFont(TestFont());
     field->setGeometry(10, 10, kWidth, height);
     field->setMaxLength(c.maxLength);
@@ -540,18 +587,8 @@ std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOra
         field->setSelection(c.selectFrom, c.selectLength);
     }
     field->setReadOnly(c.readOnly);
-    window.show();
-    // An X server activates the window a moment later; offscreen at once.
-    const auto focused = [&] {
-        return window.isActiveWindow() && QApplication::focusWidget() == field;
-    };
-    for (int round = 0; round < 200 && !focused(); ++round) {
-        window.activateWindow();
-        field->setFocus(Qt::OtherFocusReason);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        Settle();
-    }
-    EXPECT_EQ(QApplication::focusWidget(), field) << "the field did not get the focus";
+    page.show();
+    Focus(*field);
 
     QLineEdit* oracle = nullptr;
     if constexpr (std::is_same_v<Field, QLineEdit>) {
@@ -562,7 +599,7 @@ std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOra
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         State state;
         SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + c.steps[i].What());
-        Perform(*field, oracle, c.steps[i], i, points, state);
+        Perform(*field, *other, oracle, c.steps[i], i, points, state);
         Settle();
         State read = Read(*field);
         read.shortcutOverride = state.shortcutOverride;
@@ -606,6 +643,12 @@ std::vector<std::string> Differences(const State& a, const State& b) {
     check("ShortcutOverride accepted", a.shortcutOverride, b.shortcutOverride);
     check("KeyPress accepted", a.pressTaken, b.pressTaken);
     check("cursorPositionAt(click point)", a.hit, b.hit);
+    // A pixel either way is rounding; more is a different scroll or layout.
+    if ((a.caret - b.caret).manhattanLength() > 1) {
+        lines.push_back("caret centre: QLineEdit (" + std::to_string(a.caret.x()) + ", " +
+                        std::to_string(a.caret.y()) + "), ours (" + std::to_string(b.caret.x()) +
+                        ", " + std::to_string(b.caret.y()) + ")");
+    }
     check("context menu", a.menu.join(U(", ")), b.menu.join(U(", ")));
     return lines;
 }
@@ -616,6 +659,15 @@ const QString kFlag = U("🇩🇪");              // two regional indicators: 4 
 const QString kAcute = U("e\u0301");        // e and a combining acute: 2 units, one grapheme
 const QString kHebrew = U("שלום עולם");     // 9 units
 const QString kArabic = U("مرحبا بالعالم"); // 13 units
+
+// Three times as wide as the field: it has to scroll.
+QString LongText() {
+    QString text;
+    for (int i = 0; i < 40; ++i) {
+        text += U("wort") + QString::number(i) + U(" ");
+    }
+    return text + U("ende");
+}
 
 std::vector<Case> Cases() {
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
@@ -821,7 +873,7 @@ std::vector<Case> Cases() {
         {"ReadOnlyInputMethod",
          U("fest"),
          2,
-         {Preedit("x"),
+         {Preedit("x").Differs("ours shows no composition in a read-only field"),
           Commit("y").Differs("ours keeps a read-only text from an input method too")},
          -1,
          0,
@@ -834,10 +886,11 @@ std::vector<Case> Cases() {
         {"KeysThatTypeNothing",
          U("ab"),
          1,
-         {Key(Qt::Key_Tab).Then(U("ab"), 1), Key(Qt::Key_Backtab, shift),
-          Key(Qt::Key_Return).Then(U("ab"), 1), Key(Qt::Key_Enter, Qt::KeypadModifier),
+         // Tab moves the focus to the window's other field, Shift+Tab brings it back.
+         {Key(Qt::Key_Return).Then(U("ab"), 1), Key(Qt::Key_Enter, Qt::KeypadModifier),
           Key(Qt::Key_Escape).Then(U("ab"), 1), Key(Qt::Key_Up), Key(Qt::Key_Down),
-          Key(Qt::Key_PageUp), Key(Qt::Key_F2), Ctrl(Qt::Key_Q), Key(Qt::Key_Insert)}},
+          Key(Qt::Key_PageUp), Key(Qt::Key_F2), Ctrl(Qt::Key_Q), Key(Qt::Key_Insert),
+          Key(Qt::Key_Tab).Then(U("ab"), 1), Key(Qt::Key_Backtab, shift)}},
         {"ContextMenu",
          U("Hallo Welt"),
          10,
@@ -845,6 +898,67 @@ std::vector<Case> Cases() {
           Key(Qt::Key_End), Menu("Paste").Then(U("Hallo WeltHallo Welt"), 20), Menu("Undo"),
           Menu("Redo"), Shift(Qt::Key_Home), Menu("Cut").Then({}, 0), Menu("Paste"),
           Ctrl(Qt::Key_A), Menu("Delete").Then({}, 0), Menu("Undo")}},
+        {"FocusOutAndIn",
+         U("Hallo Welt"),
+         10,
+         {FocusAway(Qt::TabFocusReason), FocusBack(Qt::TabFocusReason), Key(Qt::Key_Right),
+          FocusAway(Qt::MouseFocusReason), FocusBack(Qt::MouseFocusReason), Shift(Qt::Key_Home),
+          FocusAway(Qt::ActiveWindowFocusReason), FocusBack(Qt::ActiveWindowFocusReason),
+          FocusAway(Qt::PopupFocusReason), FocusBack(Qt::OtherFocusReason),
+          FocusAway(Qt::BacktabFocusReason), FocusBack(Qt::BacktabFocusReason)},
+         6,
+         4},
+        {"LongTextScrolls",
+         LongText(),
+         0,
+         {Key(Qt::Key_End), Click(static_cast<int>(LongText().size()) - 3), Key(Qt::Key_Left),
+          Ctrl(Qt::Key_Left), Key(Qt::Key_Home), Click(4), Drag(2, 9), Key(Qt::Key_End),
+          Type("abc"), Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Shift(Qt::Key_Home),
+          Key(Qt::Key_Right), Key(Qt::Key_Left), Ctrl(Qt::Key_End), Ctrl(Qt::Key_Z)}},
+        {"PastingLineBreaksAndTabs",
+         U("ab"),
+         1,
+         {SetClipboard("eins\nzwei\tdrei\r\nvier"), Ctrl(Qt::Key_V), Ctrl(Qt::Key_Z),
+          SetText("neu\nzeile"), Key(Qt::Key_Home)}},
+        {"DeletingASelection",
+         U("Hallo schöne Welt"),
+         12,
+         {Key(Qt::Key_Backspace), Ctrl(Qt::Key_Z), Key(Qt::Key_Delete), Ctrl(Qt::Key_Z),
+          Ctrl(Qt::Key_Backspace), Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Delete), Ctrl(Qt::Key_Z)},
+         6,
+         6},
+        {"PreeditOverASelection",
+         U("Hallo Welt"),
+         10,
+         {Preedit("x"), Commit("Mond"), Ctrl(Qt::Key_Z)},
+         6,
+         4},
+        {"OtherModifiers",
+         U("ab"),
+         1,
+         // As X11 reports them: Alt+x and Super+x type an x, Shift+Space a blank.
+         {Step{Do::Key, Qt::Key_X, Qt::AltModifier, U("x")},
+          Step{Do::Key, Qt::Key_X, Qt::MetaModifier, U("x")},
+          Step{Do::Key, Qt::Key_Space, Qt::ShiftModifier, U(" ")}, CtrlShift(Qt::Key_A),
+          Key(Qt::Key_Home, Qt::ControlModifier), Key(Qt::Key_End, Qt::ControlModifier),
+          CtrlShift(Qt::Key_Home), Shift(Qt::Key_Up), Shift(Qt::Key_Down), Key(Qt::Key_PageDown)}},
+        {"DoubleClickOnBlanksPunctuationAndEmoji",
+         U("eins, zwei  drei ") + kSmile + U(" x"),
+         0,
+         {DoubleClick(4), Click(0), DoubleClick(5), Click(0), DoubleClick(10), Click(0),
+          DoubleClick(17), Click(0), DoubleClick(1)}},
+        {"ShiftClickAfterDoubleClick",
+         U("Hallo schöne Welt"),
+         0,
+         {DoubleClick(8), Click(15, shift), Click(1, shift)}},
+        {"MaxLengthTypingOverASelection",
+         U("abcde"),
+         3,
+         {Type("xyz"), Ctrl(Qt::Key_A), SetClipboard("123456"), Ctrl(Qt::Key_V)},
+         1,
+         2,
+         false,
+         5},
         {"PrimarySelectionAndMiddleClick",
          U("eins zwei"),
          0,
@@ -925,19 +1039,14 @@ INSTANTIATE_TEST_SUITE_P(LineField, Editing, ::testing::ValuesIn(Cases()),
 
 // A window with one field of type Field in it, shown and focused.
 template <class Field> struct Shown {
-    QWidget window;
-    Field* field = new Field(&window);
+    QWidget page{&Host()};
+    Field* field = new Field(&page);
     Shown() {
-        window.resize(kWidth + 20, FieldHeight() + 20);
+        page.setGeometry(0, 0, kWidth + 20, FieldHeight() + 20);
         field->setFont(TestFont());
         field->setGeometry(10, 10, kWidth, FieldHeight());
-        window.show();
-        for (int round = 0; round < 200 && QApplication::focusWidget() != field; ++round) {
-            window.activateWindow();
-            field->setFocus(Qt::OtherFocusReason);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            Settle();
-        }
+        page.show();
+        Focus(*field);
     }
 };
 
@@ -945,29 +1054,43 @@ template <class Field> struct Shown {
 // caret rectangle, which the input method places its window by, and which our field's own
 // cursorPositionAt() must map back to that position.
 TEST(LineFieldGeometry, DrawsTheCaretWhereQLineEditDoes) {
-    Shown<QLineEdit> oracle;
-    Shown<Subject> ours;
     for (const QString& text : {U("Hallo Welt"), U("Grüße aus Köln"), U("a") + kAcute + kSmile,
                                 kHebrew, U("abc ") + kHebrew + U(" def")}) {
         SCOPED_TRACE(text.toStdString());
-        oracle.field->setText(text);
-        ours.field->setText(text);
+        // Each field measured while it has the focus, as an input method asks it.
+        // The caret's centre for each position, and the position the field finds there (not
+        // always the same: inside a cluster, or where two runs of directions meet).
+        const auto caretCentres = [&](auto& shown) {
+            shown.field->setText(text);
+            std::vector<std::pair<QPoint, int>> centres;
+            for (int i = 0; i <= text.size(); ++i) {
+                shown.field->setCursorPosition(i);
+                Settle();
+                const QPoint centre =
+                    shown.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                centres.emplace_back(centre, shown.field->cursorPositionAt(centre));
+            }
+            return centres;
+        };
+        std::vector<std::pair<QPoint, int>> expected;
+        {
+            Shown<QLineEdit> oracle;
+            expected = caretCentres(oracle);
+        }
+        Shown<Subject> ours;
+        const std::vector<std::pair<QPoint, int>> centres = caretCentres(ours);
         for (int i = 0; i <= text.size(); ++i) {
             if (i > 0 && text[i - 1].isHighSurrogate()) {
                 continue;
             }
             SCOPED_TRACE("position " + std::to_string(i));
-            oracle.field->setCursorPosition(i);
+            const auto [at, hit] = centres[static_cast<std::size_t>(i)];
+            const auto [want, wantHit] = expected[static_cast<std::size_t>(i)];
+            EXPECT_NEAR(at.x(), want.x(), 1) << "caret x";
+            EXPECT_NEAR(at.y(), want.y(), 1) << "caret y";
             ours.field->setCursorPosition(i);
-            Settle();
-            const QPoint expected =
-                oracle.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-            const QPoint caret = ours.field->cursorRect().center();
-            EXPECT_NEAR(caret.x(), expected.x(), 1) << "caret x";
-            EXPECT_NEAR(caret.y(), expected.y(), 1) << "caret y";
-            EXPECT_EQ(ours.field->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
-                      ours.field->cursorRect());
-            EXPECT_EQ(ours.field->cursorPositionAt(caret), oracle.field->cursorPositionAt(caret));
+            EXPECT_EQ(ours.field->cursorRect().center(), at);
+            EXPECT_EQ(hit, wantHit) << "the caret's centre maps to another position";
         }
     }
 }
@@ -1042,6 +1165,11 @@ int main(int argc, char** argv) {
     // Qt's offscreen platform, unless told otherwise: the test needs no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("line field tests"));
+    window.resize(kWidth + 20, 200);
+    window.show();
+    host = &window;
     testing::InitGoogleTest(&argc, argv);
     std::cout
         << "platform " << QGuiApplication::platformName().toStdString() << ", primary selection "
@@ -1051,5 +1179,7 @@ int main(int argc, char** argv) {
         << QKeySequence::listToString(QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine))
                .toStdString()
         << '\n';
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    host = nullptr;
+    return result;
 }
