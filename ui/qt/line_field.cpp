@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace ui::qt {
 
@@ -442,9 +443,11 @@ void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
     undone_ = 0;
     Step step;
     step.kind = kind;
+    step.saved = text_.mid(from, to - from);
     step.from = from;
-    step.removed = text_.mid(from, to - from);
-    step.inserted = with;
+    step.removedLength = to - from;
+    step.insertedLength = static_cast<int>(with.size());
+
     step.cursorBefore = cursor_;
     step.anchorBefore = anchor_;
     if (!separate_ && kind != Step::Kind::Other && !history_.empty()) {
@@ -452,7 +455,7 @@ void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
         if (last.kind == kind) {
             switch (kind) {
             case Step::Kind::Typing:
-                step.startsGroup = from != last.from + last.inserted.size() || from != to;
+                step.startsGroup = from != last.from + last.insertedLength || from != to;
                 break;
             case Step::Kind::Backspace:
                 step.startsGroup = to != last.from;
@@ -478,8 +481,10 @@ void LineField::undo() {
     const Step* first = nullptr;
     do {
         --index;
-        const Step& step = history_[index];
-        Raw(step.from, step.from + static_cast<int>(step.inserted.size()), step.removed);
+        Step& step = history_[index];
+        const QString removed =
+            std::exchange(step.saved, text_.mid(step.from, step.insertedLength));
+        Raw(step.from, step.from + step.insertedLength, removed);
         first = &step;
         ++undone_;
     } while (!first->startsGroup && index > 0);
@@ -496,9 +501,11 @@ void LineField::redo() {
     CommitPreedit();
     std::size_t index = history_.size() - undone_;
     do {
-        const Step& step = history_[index];
-        Raw(step.from, step.from + static_cast<int>(step.removed.size()), step.inserted);
-        cursor_ = anchor_ = step.from + static_cast<int>(step.inserted.size());
+        Step& step = history_[index];
+        const QString inserted =
+            std::exchange(step.saved, text_.mid(step.from, step.removedLength));
+        Raw(step.from, step.from + step.removedLength, inserted);
+        cursor_ = anchor_ = step.from + step.insertedLength;
         ++index;
         --undone_;
     } while (undone_ > 0 && !history_[index].startsGroup);

@@ -122,8 +122,13 @@ private:
         enum class Kind { Typing, Backspace, Delete, Other };
         Kind kind = Kind::Other;
         int from = 0;
-        QString removed;
-        QString inserted;
+        int removedLength = 0;
+        int insertedLength = 0;
+        // The side of the change that is not in the text now: what the step removed while it
+        // is done, what it inserted once it is undone. The text never shares its buffer with
+        // the history (a part of it is a copy; the whole of it leaves the text), so a step
+        // costs no copy of the text when it changes next.
+        QString saved;
         int cursorBefore = 0;
         int anchorBefore = 0;
         bool startsGroup = true;
