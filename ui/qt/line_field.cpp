@@ -438,7 +438,7 @@ void LineField::PasteFrom(int mode) {
 
 // Adds a step to the undo history, dropping what was undone, and joins it to the last one
 // when both are typing, or both deleting the same way, with no caret move in between.
-void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
+void LineField::Record(Step::Kind kind, int from, int to, const QString& with, bool join) {
     history_.resize(history_.size() - undone_);
     undone_ = 0;
     Step step;
@@ -467,6 +467,9 @@ void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
                 break;
             }
         }
+    }
+    if (join && !history_.empty()) {
+        step.startsGroup = false;
     }
     separate_ = kind == Step::Kind::Other;
     history_.push_back(std::move(step));
@@ -606,6 +609,7 @@ void LineField::MoveCursor(int position, bool mark) {
     const int oldCursor = cursor_;
     if (position != cursor_) {
         separate_ = true;
+        composing_ = false;
     }
     cursor_ = position;
     if (!mark) {
@@ -739,46 +743,66 @@ bool LineField::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+// The keys a line edit keeps from the window's shortcuts, as QLineEdit keeps them: moves,
+// selections and copying always; editing keys and typing only while the field is editable.
 bool LineField::IsEditingKey(const QKeyEvent& key) const {
-    static constexpr QKeySequence::StandardKey keys[] = {
-        QKeySequence::Undo,
-        QKeySequence::Redo,
-        QKeySequence::SelectAll,
+    static constexpr QKeySequence::StandardKey always[] = {
         QKeySequence::Copy,
-        QKeySequence::Paste,
-        QKeySequence::Cut,
-        QKeySequence::Delete,
-        QKeySequence::DeleteEndOfWord,
-        QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfLine,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
         QKeySequence::MoveToStartOfLine,
         QKeySequence::MoveToEndOfLine,
         QKeySequence::MoveToStartOfBlock,
         QKeySequence::MoveToEndOfBlock,
-        QKeySequence::MoveToNextChar,
-        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
         QKeySequence::SelectStartOfLine,
         QKeySequence::SelectEndOfLine,
         QKeySequence::SelectStartOfBlock,
         QKeySequence::SelectEndOfBlock,
-        QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+        QKeySequence::SelectAll,
         QKeySequence::SelectNextWord,
         QKeySequence::SelectPreviousWord,
     };
-    for (const QKeySequence::StandardKey k : keys) {
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Redo,
+        QKeySequence::Undo,
+        QKeySequence::DeleteCompleteLine,
+    };
+    for (const QKeySequence::StandardKey k : always) {
         if (key.matches(k)) {
             return true;
         }
     }
-    const Qt::KeyboardModifiers modifiers = key.modifiers();
-    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Home || key.key() == Qt::Key_End) {
-        return !modifiers.testFlag(Qt::AltModifier);
+    for (const QKeySequence::StandardKey k : editing) {
+        if (key.matches(k)) {
+            return !readOnly_;
+        }
     }
-    return !modifiers.testFlag(Qt::ControlModifier) && !key.text().isEmpty() &&
-           key.text().at(0).isPrint();
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier &&
+        modifiers != Qt::KeypadModifier) {
+        return false;
+    }
+    if (key.key() < Qt::Key_Escape) {
+        return !readOnly_;
+    }
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return !readOnly_;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LineField::keyPressEvent(QKeyEvent* event) {
@@ -788,6 +812,14 @@ void LineField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->ignore();
+}
+
+// An arrow key with a selection ends it at its edge, except with the keys of Windows (Redo is
+// Ctrl+Y there), where QLineEdit moves on from the caret.
+bool LineField::MovesFromCaret() {
+    static const bool windowsKeys =
+        QKeySequence::keyBindings(QKeySequence::Redo).contains(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    return windowsKeys;
 }
 
 bool LineField::HandleEditingKey(QKeyEvent* event) {
@@ -805,6 +837,12 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         paste();
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        if (!readOnly_) {
+            selectAll();
+            copy();
+            del();
+        }
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
         if (!readOnly_) {
             setSelection(cursor_, static_cast<int>(text_.size()) - cursor_);
@@ -824,16 +862,16 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
                event->matches(QKeySequence::SelectEndOfBlock)) {
         end(true);
     } else if (event->matches(QKeySequence::MoveToNextChar)) {
-        if (hasSelectedText()) {
-            MoveCursor(ahead > 0 ? selectionEnd() : selectionStart(), false);
+        if (hasSelectedText() && !MovesFromCaret()) {
+            MoveCursor(selectionEnd(), false);
         } else {
             cursorForward(false, ahead);
         }
     } else if (event->matches(QKeySequence::SelectNextChar)) {
         cursorForward(true, ahead);
     } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
-        if (hasSelectedText()) {
-            MoveCursor(ahead > 0 ? selectionStart() : selectionEnd(), false);
+        if (hasSelectedText() && !MovesFromCaret()) {
+            MoveCursor(selectionStart(), false);
         } else {
             cursorBackward(false, ahead);
         }
@@ -852,18 +890,19 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
             del();
         }
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        // The selection grows to the word's end, and goes.
         if (!readOnly_) {
-            if (!hasSelectedText()) {
-                cursorWordForward(true);
+            cursorWordForward(true);
+            if (hasSelectedText()) {
+                del();
             }
-            del();
         }
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
         if (!readOnly_) {
-            if (!hasSelectedText()) {
-                cursorWordBackward(true);
+            cursorWordBackward(true);
+            if (hasSelectedText()) {
+                del();
             }
-            del();
         }
     } else if (event->key() == Qt::Key_Backspace &&
                !event->modifiers().testFlag(Qt::ControlModifier)) {
@@ -880,9 +919,10 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         if (!QChar::isPrint(CodePointAt(typed, 0, units))) {
             return false;
         }
-        if (!readOnly_) {
-            Edit(typed, Step::Kind::Typing);
+        if (readOnly_) {
+            return false;
         }
+        Edit(typed, Step::Kind::Typing);
     }
     return true;
 }
@@ -904,6 +944,8 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
         Record(Step::Kind::Other, std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
         Raw(std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
         cursor_ = anchor_ = std::min(anchor_, cursor_);
+        // What the composition commits later is undone with the selection it replaced.
+        composing_ = true;
     }
     const int size = static_cast<int>(text_.size());
     int from = std::clamp(cursor_ + event->replacementStart(), 0, size);
@@ -912,7 +954,13 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
     if (!commit.isEmpty() || from != to) {
         const int room = maxLength_ - (size - (to - from));
         const QString with = commit.left(std::max(0, room));
-        Record(Step::Kind::Other, from, to, with);
+        if (from != to) {
+            // Text the input method replaces is undone as a selection, as if it had been one.
+            cursor_ = from;
+            anchor_ = to;
+        }
+        Record(Step::Kind::Other, from, to, with, composing_);
+        composing_ = !event->preeditString().isEmpty() && composing_;
         Raw(from, to, with);
         cursor_ = anchor_ = from + static_cast<int>(with.size());
         textChanged = true;
@@ -1060,10 +1108,7 @@ std::unique_ptr<QMenu> LineField::MakeContextMenu() {
     }
     menu->addSeparator();
     add(MenuText("Select All", QKeySequence::SelectAll), "edit-select-all",
-        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] {
-            selectAll();
-            ToSelectionClipboard();
-        });
+        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] { selectAll(); });
     return menu;
 }
 
@@ -1094,6 +1139,12 @@ void LineField::dropEvent(QDropEvent* event) {
 // --- Focus and blinking
 
 void LineField::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText()) {
+        selectAll();
+    }
     if (!readOnly_) {
         caretShown_ = true;
         StartBlinking();
@@ -1185,10 +1236,13 @@ QRect LineField::ContentsArea() const {
     return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
-// The line the text is drawn on: inside the frame's contents, centred vertically.
+// The line the text is drawn on: inside the frame's contents, centred vertically; as high
+// as the font, or as the laid-out text where a fallback font is taller.
 QRect LineField::TextArea() const {
     const QRect r = ContentsArea();
-    const int height = QFontMetrics(font()).height();
+    const QTextLine line = layout_.lineAt(0);
+    const int height = std::max(QFontMetrics(font()).height(),
+                                line.isValid() ? qRound(line.ascent() + line.descent()) : 0);
     const int top = r.y() + (r.height() - height + 1) / 2;
     return {r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height};
 }
@@ -1411,8 +1465,9 @@ void LineField::paintEvent(QPaintEvent* /*event*/) {
     const QPalette& pal = palette();
     painter.setPen(pal.text().color());
 
+    // The selection shows while the field has the focus, or would have it in its window.
     QList<QTextLayout::FormatRange> selections;
-    if (hasSelectedText()) {
+    if (hasSelectedText() && window()->focusWidget() == this) {
         const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
         const int start = std::max(std::min(anchor_, cursor_), sliceStart_);
         const int end = std::min(std::max(anchor_, cursor_), sliceEnd);

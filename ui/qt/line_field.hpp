@@ -145,7 +145,7 @@ private:
     // Finish what follows every change.
     void Edit(const QString& text, Step::Kind kind);
     void Remove(int from, int to, Step::Kind kind);
-    void Record(Step::Kind kind, int from, int to, const QString& with);
+    void Record(Step::Kind kind, int from, int to, const QString& with, bool join = false);
     void Raw(int from, int to, const QString& with);
     void Finish(bool textChanged, bool jump);
     void CommitPreedit();
@@ -156,6 +156,7 @@ private:
     void ToSelectionClipboard() const;
     bool IsEditingKey(const QKeyEvent& key) const;
     bool HandleEditingKey(QKeyEvent* event);
+    static bool MovesFromCaret();
 
     // Grapheme and word boundaries, found in a window of the text around the position.
     int Boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
@@ -192,6 +193,7 @@ private:
     std::vector<Step> history_;
     std::size_t undone_ = 0; // steps at the end of history_ that were undone
     bool separate_ = false;  // the next step starts a group of its own
+    bool composing_ = false; // an input method replaced the selection and is still composing
 
     // Input method composition, shown at the caret.
     QString preedit_;
