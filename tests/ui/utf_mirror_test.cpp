@@ -204,6 +204,37 @@ TEST(Utf8Mirror, AChangeThatDoesNotFitTheTextConvertsTheWholeText) {
     }
 }
 
+// Every place reached from every other: the byte of a unit is found by walking from the start,
+// the end or the last change, eight bytes at a time where it can, so runs of ASCII of every
+// length before each kind of code point put every kind at every place of those blocks.
+TEST(Utf8Mirror, FindsEveryPlaceFromEveryOther) {
+    const std::u16string kinds[] = {{kHigh, kLow}, u"\u00E4", u"\u20AC",
+                                    {kHigh},       {kLow},    u"\uFFFD"};
+    std::u16string text;
+    for (const std::u16string& kind : kinds) {
+        for (std::size_t run = 0; run <= 9; ++run) {
+            text.append(run, u'a');
+            text += kind;
+        }
+    }
+    ui::Utf8Mirror mirror;
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+        for (std::size_t second = 0; second < text.size(); ++second) {
+            std::u16string changed = text;
+            mirror.Reset(changed);
+            Apply(changed, mirror, {first, 0, u"x"});
+            // A unit deleted at `second` of the original text, wherever the x went.
+            const std::size_t at = second < first ? second : second + 1;
+            Apply(changed, mirror, {at, 1, u""});
+            if (mirror.Utf8() != ui::Utf16ToUtf8(changed)) {
+                FAIL() << "x typed at " << first << ", unit " << second
+                       << " deleted: " << Hex(mirror.Utf8()) << "\ninstead of "
+                       << Hex(ui::Utf16ToUtf8(changed));
+            }
+        }
+    }
+}
+
 // Random units of every kind that decides something: ASCII, two and three bytes (U+FFFD and the
 // edges of the surrogate block among them), pairs, and lone halves.
 std::u16string RandomUnits(std::size_t count, std::mt19937_64& random) {
