@@ -1,10 +1,13 @@
 // Google Benchmark of ui::Utf16ToUtf8: the conversion as it was (appending byte by byte, kept
 // here as the baseline), the conversion now on each of its paths, its count alone, and Qt's
 // QString::toUtf8 where Qt is at hand. Texts of 1 MiB and 16 MiB of UTF-16, of four kinds.
+// Then one typed character in 16 MiB: ui::Utf8Mirror::Replace against converting the whole text
+// again, as a field's backend would do without the mirror.
 // Run it through bench/utf_ratios.py for MiB/s and the ratios.
 
 #include "tests/support/utf16_reference.hpp"
 #include "ui/utf.hpp"
+#include "ui/utf_mirror.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -171,6 +174,12 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
+// The texts, made once for all benchmarks.
+const std::vector<Case>& SharedCases() {
+    static const std::vector<Case> cases = AllCases();
+    return cases;
+}
+
 using Convert = std::function<std::string(std::u16string_view)>;
 
 std::string OnPath(std::u16string_view text, ui::detail::Utf16Path path) {
@@ -214,7 +223,7 @@ std::vector<Contender> Contenders() {
 }
 
 void RegisterAll() {
-    static const std::vector<Case> cases = AllCases();
+    const std::vector<Case>& cases = SharedCases();
     static const std::vector<Contender> contenders = Contenders();
     for (const Case& c : cases) {
         for (const Contender& contender : contenders) {
@@ -267,6 +276,104 @@ void RegisterAll() {
     }
 }
 
+// Where a character is typed: at the end, in the middle, or by turns at a quarter and at three
+// quarters of the text (a click elsewhere before each key, so that every change walks far).
+enum class Where { End, Middle, Far };
+
+// A unit index near `unit` that starts a code point: not between the halves of a pair.
+std::size_t StartNear(std::u16string_view text, std::size_t unit) {
+    const auto high = [](char16_t u) {
+        return u >= 0xD800 && u < 0xDC00;
+    };
+    const auto low = [](char16_t u) {
+        return u >= 0xDC00 && u < 0xE000;
+    };
+    return unit > 0 && unit < text.size() && high(text[unit - 1]) && low(text[unit]) ? unit + 1
+                                                                                     : unit;
+}
+
+// Each iteration types the character and deletes it again at each place: two changes a place.
+// items_per_second counts changes, so that 1000 / items_per_second is ms per change.
+void TypeIn(benchmark::State& state, const Case& c, Where where, bool mirror) {
+    const std::u16string& base = c.text;
+    // A character of the text's own kind: ASCII, three bytes, or a pair of units.
+    const std::u16string typed = c.name.starts_with("ascii")        ? u"x"
+                                 : c.name.starts_with("mixed_1to4") ? u"\u20AC"
+                                                                    : u"\U0001F600";
+    std::vector<std::size_t> places;
+    switch (where) {
+    case Where::End:
+        places = {base.size()};
+        break;
+    case Where::Middle:
+        places = {StartNear(base, base.size() / 2)};
+        break;
+    case Where::Far:
+        places = {StartNear(base, base.size() / 4), StartNear(base, base.size() / 4 * 3)};
+        break;
+    }
+    std::vector<std::u16string> typedTexts;
+    for (const std::size_t at : places) {
+        typedTexts.push_back(base);
+        typedTexts.back().insert(at, typed);
+    }
+    ui::Utf8Mirror utf8;
+    utf8.Reset(base);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        utf8.Replace(typedTexts[i], places[i], 0, typed.size());
+        if (utf8.Utf8() != ui::Utf16ToUtf8(typedTexts[i])) {
+            state.SkipWithError("wrong bytes after typing");
+            return;
+        }
+        utf8.Replace(base, places[i], typed.size(), 0);
+        if (utf8.Utf8() != c.expected) {
+            state.SkipWithError("wrong bytes after deleting");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (mirror) {
+                utf8.Replace(typedTexts[i], places[i], 0, typed.size());
+                benchmark::DoNotOptimize(utf8.Utf8().data());
+                utf8.Replace(base, places[i], typed.size(), 0);
+                benchmark::DoNotOptimize(utf8.Utf8().data());
+            } else {
+                benchmark::DoNotOptimize(ui::Utf16ToUtf8(typedTexts[i]));
+                benchmark::DoNotOptimize(ui::Utf16ToUtf8(base));
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(2 * places.size()));
+}
+
+void RegisterTyping() {
+    const std::vector<Case>& cases = SharedCases();
+    const std::pair<const char*, Where> places[] = {
+        {"end", Where::End}, {"middle", Where::Middle}, {"far", Where::Far}};
+    for (const Case& c : cases) {
+        if (!c.large || c.name.starts_with("german")) {
+            continue;
+        }
+        for (const auto& [place, where] : places) {
+            for (const bool mirror : {true, false}) {
+                const std::string name = c.name + "/type_" + place + "/" +
+                                         (mirror ? "Utf8Mirror_Replace" : "whole_Utf16ToUtf8");
+                const Where w = where;
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [&c, w, mirror](benchmark::State& state) { TypeIn(state, c, w, mirror); })
+                    ->Unit(benchmark::kMicrosecond)
+                    ->MinWarmUpTime(0.05)
+                    ->MinTime(0.3)
+                    ->Repetitions(3)
+                    ->ReportAggregatesOnly(true);
+            }
+        }
+    }
+}
+
 const char* PathName(ui::detail::Utf16Path path) {
     switch (path) {
     case ui::detail::Utf16Path::Portable:
@@ -289,6 +396,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("utf16_path", PathName(ui::detail::BestPath()));
     benchmark::AddCustomContext("note", "MiB are of the UTF-16 input; utf8_bytes is the output");
     RegisterAll();
+    RegisterTyping();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -11,7 +11,9 @@ that a noisy neighbour slows every contender alike; further options are passed o
 --benchmark_filter=16MiB) and keeps the JSON next to it as utf_bench.json; with a .json file,
 reads that. Prints, per text, every contender's throughput in MiB/s of UTF-16 input, its
 milliseconds per conversion, and its speed against the old byte-by-byte conversion and against
-QString::toUtf8 where that was measured. Measures only; nothing here passes or fails.
+QString::toUtf8 where that was measured; then, for one character typed into 16 MiB, the
+milliseconds per change of Utf8Mirror::Replace and of converting the whole text again, and how
+many times faster Replace is. Measures only; nothing here passes or fails.
 """
 
 import json
@@ -23,6 +25,8 @@ from collections import OrderedDict
 
 BASELINE = "bytewise"
 QT = "QString_toUtf8"
+MIRROR = "Utf8Mirror_Replace"
+WHOLE = "whole_Utf16ToUtf8"
 MIB = float(1 << 20)
 
 # Options Google Benchmark appends to a benchmark's name.
@@ -85,6 +89,13 @@ def milliseconds(entry):
     return entry["cpu_time"] * scale
 
 
+def per_change(entry):
+    """Milliseconds per change of a typing benchmark, which counts changes as items."""
+    if entry is None or entry.get("error_occurred") or not entry.get("items_per_second"):
+        return None
+    return 1e3 / entry["items_per_second"]
+
+
 def ratio(a, b):
     return None if a is None or b is None or b == 0 else a / b
 
@@ -105,7 +116,12 @@ def main(argv):
             print(f"{key}: {context[key]}")
     print("medians of the repetitions; MiB/s of UTF-16 input and ms per call from CPU time\n")
     summary = []
+    typing = []
     for case, contenders in results(report).items():
+        if MIRROR in contenders or WHOLE in contenders:
+            typing.append((case, per_change(contenders.get(MIRROR)),
+                           per_change(contenders.get(WHOLE))))
+            continue
         old = rate(contenders.get(BASELINE))
         qt = rate(contenders.get(QT))
         print(case)
@@ -129,6 +145,12 @@ def main(argv):
     for case, old, new, times, ms in summary:
         print(f"  {case:<22}{fmt(None if old is None else old / MIB, 10, 0)}"
               f"{fmt(None if new is None else new / MIB, 10, 0)}{fmt(times, 8)}{fmt(ms, 9, 3)}")
+    if typing:
+        print("\nOne typed character (typed and deleted again): time per change")
+        print(f"  {'text and place':<34}{'Replace us':>12}{'whole ms':>10}{'x whole':>12}")
+        for case, mirror, whole in typing:
+            print(f"  {case:<34}{fmt(None if mirror is None else mirror * 1e3, 12, 3)}"
+                  f"{fmt(whole, 10, 3)}{fmt(ratio(whole, mirror), 12, 1)}")
     return 0
 
 
