@@ -529,6 +529,9 @@ void LineField::Raw(int from, int to, const QString& with) {
         removed = text_.mid(from, to - from);
     }
     text_.replace(from, to - from, with);
+    if (textReplaced_) {
+        textReplaced_(from, to - from, static_cast<int>(with.size()));
+    }
 
     // The base direction can only change when the first strong character is at or after the
     // change, or was in it.

@@ -34,6 +34,12 @@ public:
 
     // Called after every change of the text, by the user or by a call below.
     void SetTextChanged(std::function<void()> handler) { textChanged_ = std::move(handler); }
+    // Called for each replacement the text goes through, before the change is reported:
+    // `removed` code units at `from` became `inserted` ones. One change (an undo of several
+    // steps) may make several.
+    void SetTextReplaced(std::function<void(int from, int removed, int inserted)> handler) {
+        textReplaced_ = std::move(handler);
+    }
 
     const QString& text() const noexcept { return text_; }
     // The text as UTF-16 code units, without a copy.
@@ -222,6 +228,7 @@ private:
     std::unique_ptr<QMenu> menu_;
 
     std::function<void()> textChanged_;
+    std::function<void(int, int, int)> textReplaced_;
 };
 
 } // namespace ui::qt
