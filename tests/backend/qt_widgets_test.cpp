@@ -3,6 +3,7 @@
 
 #include "tests/backend/recorders.hpp"
 #include "ui/qt/line_field.hpp"
+#include "ui/utf.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -103,6 +104,37 @@ TEST_F(Backend, AKeyTheCoreLeavesActsNatively) {
     EXPECT_EQ(edit.text(), " ");
     EXPECT_EQ(field.listener.keys.size(), 2U);
     EXPECT_EQ(field.listener.changes, 1);
+}
+
+TEST_F(Backend, ReadsTheTextAsUtf8AfterEveryKindOfChange) {
+    RecordingEdit field(*this, "Edit1", "Grüße");
+    ui::qt::LineField& edit = Find<ui::qt::LineField>("Edit1");
+    const auto same = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(field.native->Text(), ui::Utf16ToUtf8(edit.View()));
+    };
+    same("set at the start");
+    const char16_t high[] = {0xD83D, 0};
+    const char16_t low[] = {0xDE00, 0};
+    edit.insert(QString::fromUtf16(high));
+    same("a lone high surrogate at the end");
+    edit.insert(QString::fromUtf16(low));
+    EXPECT_EQ(field.native->Text(), "Grüße\xF0\x9F\x98\x80");
+    edit.setCursorPosition(6);
+    edit.insert(QStringLiteral("x"));
+    same("a pair split by a letter");
+    edit.undo();
+    EXPECT_EQ(field.native->Text(), "Grüße\xF0\x9F\x98\x80");
+    edit.home(false);
+    Press(edit, Qt::Key_Delete);
+    same("the first letter deleted");
+    edit.selectAll();
+    Press(edit, Qt::Key_Backspace);
+    EXPECT_EQ(field.native->Text(), "");
+    edit.undo();
+    same("everything back");
+    field.native->SetText("neu");
+    EXPECT_EQ(field.native->Text(), "neu");
 }
 
 TEST_F(Backend, AHeldKeyRepeatsItsPressOnly) {

@@ -1,15 +1,21 @@
 // Conversion between the UTF-16 of native controls and the UTF-8 of field text.
 
+#include "tests/support/utf16_reference.hpp"
 #include "ui/utf.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -91,13 +97,15 @@ std::string Hex(std::u16string_view units) {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(Utf, ValidTextConvertsExactlyBothWays) {
-    struct Case {
-        std::string_view what;
-        std::u16string utf16;
-        std::string utf8;
-    };
-    const Case cases[] = {
+struct Conversion {
+    std::string_view what;
+    std::u16string utf16;
+    std::string utf8;
+};
+
+// Hand-written conversions of valid text.
+std::vector<Conversion> ValidCases() {
+    return {
         {"empty", u"", ""},
         {"ASCII", u"Wortsuche im String", "Wortsuche im String"},
         {"NUL inside", u"a\0b"s, "a\0b"s},
@@ -119,22 +127,21 @@ TEST(Utf, ValidTextConvertsExactlyBothWays) {
         {"last code point", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
         {"mixed", u"a\u00E4\u20AC\U0001F600z", "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80z"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(Utf, ValidTextConvertsExactlyBothWays) {
+    for (const Conversion& c : ValidCases()) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Hex(ui::Utf16ToUtf8(c.utf16)), Hex(c.utf8));
         EXPECT_EQ(Hex(ui::Utf8ToUtf16(c.utf8)), Hex(c.utf16));
     }
 }
 
-TEST(Utf, LoneSurrogateHalvesBecomeTheReplacementCharacter) {
-    struct Case {
-        std::string_view what;
-        std::u16string utf16;
-        std::string utf8;
-    };
+// Hand-written conversions of text with lone surrogate halves.
+std::vector<Conversion> LoneHalfCases() {
     const char16_t high = 0xD83D;
     const char16_t low = 0xDE00;
-    const Case cases[] = {
+    return {
         {"lone high", {high}, kReplacement},
         {"lone low", {low}, kReplacement},
         {"lowest high", {0xD800}, kReplacement},
@@ -147,7 +154,10 @@ TEST(Utf, LoneSurrogateHalvesBecomeTheReplacementCharacter) {
         {"pair, then a low", {high, low, low}, "\xF0\x9F\x98\x80" + kReplacement},
         {"high before NUL", {high, 0}, kReplacement + "\0"s},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(Utf, LoneSurrogateHalvesBecomeTheReplacementCharacter) {
+    for (const Conversion& c : LoneHalfCases()) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Hex(ui::Utf16ToUtf8(c.utf16)), Hex(c.utf8));
     }
@@ -301,6 +311,394 @@ TEST(Utf, RandomBytesBecomeTextThatRoundTrips) {
         ASSERT_EQ(ui::Utf8ToUtf16(ui::Utf16ToUtf8(fromBytes)), fromBytes);
         const std::string fromUnits = ui::Utf16ToUtf8(units);
         ASSERT_EQ(ui::Utf16ToUtf8(ui::Utf8ToUtf16(fromUnits)), fromUnits);
+    }
+}
+
+// ---- UTF-16 to UTF-8 on each of its code paths ----
+//
+// ui::detail (ui/utf.hpp) lets a caller pick the path, so the AVX2, SSE2 and portable paths all
+// run here on one machine, each held to the same bytes. The vector paths work in blocks of 16
+// and 32 units, so the cases below put every kind of unit and every surrogate pattern at every
+// position around those blocks' edges.
+
+using ui::detail::Utf16Path;
+
+const char* PathName(Utf16Path path) {
+    switch (path) {
+    case Utf16Path::Portable:
+        return "portable";
+    case Utf16Path::Sse2:
+        return "SSE2";
+    case Utf16Path::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+std::vector<Utf16Path> SupportedPaths() {
+    std::vector<Utf16Path> paths;
+    for (const Utf16Path path : {Utf16Path::Portable, Utf16Path::Sse2, Utf16Path::Avx2}) {
+        if (ui::detail::PathSupported(path)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+// Where two byte strings first differ, with the bytes around that place.
+testing::AssertionResult SameBytes(std::string_view got, std::string_view expected) {
+    if (got == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(g - got.begin());
+    const std::size_t from = at < 8 ? 0 : at - 8;
+    return testing::AssertionFailure()
+           << got.size() << " bytes, expected " << expected.size() << "; first difference at " << at
+           << ": got " << Hex(got.substr(from, 24)) << "| expected "
+           << Hex(expected.substr(from, 24)) << "(both from " << from << ")";
+}
+
+// `units` converted by every supported path and by the public functions, against `expected`.
+// Each path reads an exact heap copy of the units (the sanitizer build sees a read past their end)
+// and writes into a buffer with guard bytes behind the length it counted (a write past that
+// length shows on any build).
+testing::AssertionResult EveryPathGives(std::u16string_view units, std::string_view expected) {
+    const auto copy = std::make_unique<char16_t[]>(units.size());
+    std::copy(units.begin(), units.end(), copy.get());
+    const std::u16string_view text(copy.get(), units.size());
+    constexpr std::size_t kGuard = 64;
+    constexpr char kGuardByte = '\x5A';
+    for (const Utf16Path path : SupportedPaths()) {
+        const std::size_t length = ui::detail::Utf8Length(text, path);
+        if (length != expected.size()) {
+            return testing::AssertionFailure() << PathName(path) << " counts " << length
+                                               << " bytes, expected " << expected.size();
+        }
+        std::string buffer(length + kGuard, kGuardByte);
+        const char* end = ui::detail::WriteUtf8(text, buffer.data(), length, path);
+        if (end != buffer.data() + length) {
+            return testing::AssertionFailure() << PathName(path) << " wrote "
+                                               << (end - buffer.data()) << " bytes of " << length;
+        }
+        if (buffer.find_first_not_of(kGuardByte, length) != std::string::npos) {
+            return testing::AssertionFailure() << PathName(path) << " wrote past the end";
+        }
+        if (auto same = SameBytes(std::string_view(buffer).substr(0, length), expected); !same) {
+            return same << " on the " << PathName(path) << " path";
+        }
+    }
+    if (ui::Utf8Length(text) != expected.size()) {
+        return testing::AssertionFailure() << "Utf8Length gives " << ui::Utf8Length(text);
+    }
+    if (auto same = SameBytes(ui::Utf16ToUtf8(text), expected); !same) {
+        return same << " from Utf16ToUtf8";
+    }
+    return testing::AssertionSuccess();
+}
+
+// The path checked by other means than the code under test: the kernel lists "avx2" among a
+// processor's flags when the processor has it and the OS keeps its registers.
+bool ProcessorListsAvx2() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) == 0) {
+            return (line + " ").find(" avx2 ") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+TEST(Utf16Paths, TheBestPathIsTheWidestThisMachineRuns) {
+    EXPECT_TRUE(ui::detail::PathSupported(Utf16Path::Portable));
+#if defined(__x86_64__)
+    const bool avx2 = ProcessorListsAvx2();
+    EXPECT_TRUE(ui::detail::PathSupported(Utf16Path::Sse2));
+    EXPECT_EQ(ui::detail::PathSupported(Utf16Path::Avx2), avx2);
+    EXPECT_EQ(ui::detail::BestPath(), avx2 ? Utf16Path::Avx2 : Utf16Path::Sse2);
+#else
+    EXPECT_EQ(ui::detail::BestPath(), Utf16Path::Portable);
+#endif
+    std::string names;
+    for (const Utf16Path path : SupportedPaths()) {
+        names += std::string(PathName(path)) + " ";
+    }
+    RecordProperty("paths", names);
+    std::printf("paths tested: %s\n", names.c_str());
+}
+
+TEST(Utf16Paths, TheReferenceGivesTheHandWrittenBytes) {
+    for (const auto& cases : {ValidCases(), LoneHalfCases()}) {
+        for (const Conversion& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(Hex(test_support::ReferenceUtf8(c.utf16)), Hex(c.utf8));
+        }
+    }
+}
+
+// Units of one kind that fill the text around a case, with their hand-written bytes.
+struct Filler {
+    std::string_view what;
+    char16_t unit;
+    std::string utf8;
+};
+
+const Filler kFillers[] = {
+    {"ASCII", u'x', "x"},
+    {"two-byte", u'\u00E4', "\xC3\xA4"},
+    {"three-byte", u'\u20AC', "\xE2\x82\xAC"},
+};
+
+// `before` fillers, the case's units, then fillers up to `size` units in all.
+struct Framed {
+    std::u16string units;
+    std::string utf8;
+};
+
+Framed Frame(const Filler& filler, std::size_t before, const Conversion& c, std::size_t size) {
+    const std::size_t after = size - before - c.utf16.size();
+    Framed f;
+    f.units = std::u16string(before, filler.unit) + c.utf16 + std::u16string(after, filler.unit);
+    for (std::size_t i = 0; i < before; ++i) {
+        f.utf8 += filler.utf8;
+    }
+    f.utf8 += c.utf8;
+    for (std::size_t i = 0; i < after; ++i) {
+        f.utf8 += filler.utf8;
+    }
+    return f;
+}
+
+// Each case at each position of texts of `sizes` units, in each filler.
+void ExpectAtEveryPosition(const std::vector<Conversion>& cases,
+                           std::initializer_list<std::size_t> sizes) {
+    for (const Filler& filler : kFillers) {
+        for (const Conversion& c : cases) {
+            for (const std::size_t size : sizes) {
+                for (std::size_t before = 0; before + c.utf16.size() <= size; ++before) {
+                    const Framed f = Frame(filler, before, c, size);
+                    ASSERT_TRUE(EveryPathGives(f.units, f.utf8))
+                        << c.what << " after " << before << " units of " << filler.what << " in "
+                        << size;
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf16Paths, HandWrittenCasesConvertTheSameAtEveryOffset) {
+    std::vector<Conversion> cases = ValidCases();
+    const std::vector<Conversion> lone = LoneHalfCases();
+    cases.insert(cases.end(), lone.begin(), lone.end());
+    ExpectAtEveryPosition(cases, {70});
+}
+
+TEST(Utf16Paths, SurrogatesStraddlingEveryBlockBoundary) {
+    const char16_t high = 0xD83D;
+    const char16_t low = 0xDE00;
+    const std::string pair = "\xF0\x9F\x98\x80";
+    const std::string r = kReplacement;
+    ExpectAtEveryPosition(
+        {
+            {"pair", {high, low}, pair},
+            {"lowest pair", {0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
+            {"highest pair", {0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+            {"lone high", {high}, r},
+            {"lone low", {low}, r},
+            {"reversed pair", {low, high}, r + r},
+            {"high, then a pair", {high, high, low}, r + pair},
+            {"pair, then a low", {high, low, low}, pair + r},
+            {"two pairs", {high, low, high, low}, pair + pair},
+            {"high before NUL", {high, 0}, r + "\0"s},
+        },
+        {33, 64, 100});
+}
+
+TEST(Utf16Paths, ANonAsciiUnitAtEachPositionOfABlock) {
+    // The units at the edges of the one-, two- and three-byte ranges and of the ASCII test (a
+    // unit whose only bits are above the low seven), each among fillers of every kind.
+    ExpectAtEveryPosition(
+        {
+            {"NUL", u"\0"s, "\0"s},
+            {"U+007F", u"\x7F", "\x7F"},
+            {"U+0080", u"\x80", "\xC2\x80"},
+            {"U+00FF", u"\xFF", "\xC3\xBF"},
+            {"U+0100", u"\u0100", "\xC4\x80"},
+            {"U+07FF", u"\u07FF", "\xDF\xBF"},
+            {"U+0800", u"\u0800", "\xE0\xA0\x80"},
+            {"U+7FFF", u"\u7FFF", "\xE7\xBF\xBF"},
+            {"U+8000", u"\u8000", "\xE8\x80\x80"},
+            {"U+D7FF", u"\uD7FF", "\xED\x9F\xBF"},
+            {"U+E000", u"\uE000", "\xEE\x80\x80"},
+            {"U+FF80", u"\uFF80", "\xEF\xBE\x80"},
+            {"U+FFFF", u"\uFFFF", "\xEF\xBF\xBF"},
+        },
+        {64, 100});
+}
+
+TEST(Utf16Paths, ShortCodePointsRightBeforeTheEndOfTheOutput) {
+    // The vector paths store more bytes than a block's last code point needs and rely on the
+    // output after it to hold them. Here a block with a surrogate ends in short code points and
+    // only a byte or two of output follow; a store past the end hits the guard bytes.
+    const Conversion tails[] = {
+        {"a", u"a", "a"},
+        {"ab", u"ab", "ab"},
+        {"abc", u"abc", "abc"},
+        {"two-byte, a", u"\u00E4a",
+         "\xC3\xA4"
+         "a"},
+        {"a, NUL", u"a\0"s, "a\0"s},
+    };
+    const char16_t high = 0xD83D;
+    for (const Filler& filler : kFillers) {
+        for (const Conversion& tail : tails) {
+            for (const int size : {17, 18, 19, 20, 33, 34, 35, 36, 49, 65, 66, 67}) {
+                const auto units = static_cast<std::size_t>(size);
+                for (std::size_t at = 0; at + 1 + tail.utf16.size() <= units; ++at) {
+                    const Conversion lone{"lone high", {high}, kReplacement};
+                    Framed f = Frame(filler, at, lone, units - tail.utf16.size());
+                    f.units += tail.utf16;
+                    f.utf8 += tail.utf8;
+                    ASSERT_TRUE(EveryPathGives(f.units, f.utf8))
+                        << "lone high after " << at << " units of " << filler.what << ", then "
+                        << tail.what << ", " << size << " units";
+                }
+            }
+        }
+    }
+}
+
+// A text built from code points and lone surrogate halves, with what its UTF-8 holds: the code
+// points, and U+FFFD for each lone half.
+struct Text {
+    std::u16string units;
+    std::u32string shown;
+
+    void Add(char32_t cp) {
+        if (cp < 0x10000) {
+            units += static_cast<char16_t>(cp);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        shown += cp;
+    }
+    // A high half before a low half would make a pair; the callers never put one there.
+    void AddLone(char16_t half) {
+        units += half;
+        shown += U'\uFFFD';
+    }
+    bool EndsWithHigh() const {
+        return !units.empty() && units.back() >= 0xD800 && units.back() < 0xDC00;
+    }
+};
+
+// `units` against iconv's UTF-8 of the code points it stands for and against the reference.
+testing::AssertionResult ConvertsLikeTheOracles(const Text& text, const LibraryEncoder& toUtf8) {
+    const std::string oracle = toUtf8.Bytes(text.shown);
+    if (auto same = SameBytes(test_support::ReferenceUtf8(text.units), oracle); !same) {
+        return same << " (the reference against iconv)";
+    }
+    return EveryPathGives(text.units, oracle);
+}
+
+// A code point or unit value from [low, high].
+char32_t Uniform(std::uint32_t low, std::uint32_t high, std::mt19937& random) {
+    return std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+}
+
+// The kinds of text, each as a function that appends one piece.
+struct Kind {
+    std::string_view what;
+    void (*add)(Text& text, std::mt19937& random);
+};
+
+const Kind kKinds[] = {
+    {"ASCII with NUL",
+     [](Text& t, std::mt19937& random) {
+         t.Add(Uniform(0, 0x7F, random));
+     }},
+    {"ASCII with a few umlauts",
+     [](Text& t, std::mt19937& random) {
+         const auto roll = std::uniform_int_distribution<int>(0, 19)(random);
+         t.Add(roll == 0 ? U'\u00FC' : Uniform(0x20, 0x7E, random));
+     }},
+    {"two-byte",
+     [](Text& t, std::mt19937& random) {
+         t.Add(Uniform(0x80, 0x7FF, random));
+     }},
+    {"mixed 1 to 4 bytes",
+     [](Text& t, std::mt19937& random) {
+         t.Add(RandomCodePoint(random));
+     }},
+    {"code points and lone halves",
+     [](Text& t, std::mt19937& random) {
+         const int kind = std::uniform_int_distribution<int>(0, 3)(random);
+         const char32_t half = Uniform(0, 0x3FF, random);
+         if (kind == 1) {
+             t.AddLone(static_cast<char16_t>(0xD800 + half));
+         } else if (kind == 2 && !t.EndsWithHigh()) {
+             t.AddLone(static_cast<char16_t>(0xDC00 + half));
+         } else {
+             t.Add(RandomCodePoint(random));
+         }
+     }},
+};
+
+TEST(Utf16Paths, EveryLengthUpTo100OfEachKind) {
+    const LibraryEncoder toUtf8("UTF-8");
+    std::mt19937 random(11);
+    for (const Kind& kind : kKinds) {
+        for (std::size_t units = 0; units <= 100; ++units) {
+            for (int round = 0; round < 20; ++round) {
+                Text text;
+                while (text.units.size() < units) {
+                    kind.add(text, random);
+                }
+                ASSERT_TRUE(ConvertsLikeTheOracles(text, toUtf8))
+                    << kind.what << ", " << text.units.size() << " units: " << Hex(text.units);
+            }
+        }
+    }
+}
+
+TEST(Utf16Paths, LongRandomTextsOfEachKind) {
+    const LibraryEncoder toUtf8("UTF-8");
+    std::mt19937 random(12);
+    for (const Kind& kind : kKinds) {
+        for (const std::size_t units : {std::size_t{1} << 16, std::size_t{300007}}) {
+            Text text;
+            while (text.units.size() < units) {
+                kind.add(text, random);
+            }
+            ASSERT_TRUE(ConvertsLikeTheOracles(text, toUtf8))
+                << kind.what << ", " << text.units.size() << " units";
+        }
+    }
+}
+
+TEST(Utf16Paths, RandomUnitsAgreeWithTheReference) {
+    // Any 16-bit values, mostly from the ranges where the paths decide something: ASCII, the
+    // surrogates, and the edges of the byte lengths.
+    std::mt19937 random(13);
+    const char16_t edges[] = {0x0,    0x7F,   0x80,   0x7FF,  0x800,  0xD7FF,
+                              0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_int_distribution<std::size_t> edge(0, std::size(edges) - 1);
+    std::uniform_int_distribution<int> any(0, 0xFFFF);
+    std::uniform_int_distribution<int> surrogate(0xD800, 0xDFFF);
+    std::uniform_int_distribution<std::size_t> size(0, 300);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string units(size(random), u'\0');
+        for (char16_t& u : units) {
+            const int p = pick(random);
+            u = static_cast<char16_t>(p == 0   ? edges[edge(random)]
+                                      : p == 1 ? surrogate(random)
+                                      : p == 2 ? any(random) & 0x7F
+                                               : any(random));
+        }
+        ASSERT_TRUE(EveryPathGives(units, test_support::ReferenceUtf8(units))) << Hex(units);
     }
 }
 

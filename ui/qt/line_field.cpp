@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace ui::qt {
 
@@ -437,14 +438,16 @@ void LineField::PasteFrom(int mode) {
 
 // Adds a step to the undo history, dropping what was undone, and joins it to the last one
 // when both are typing, or both deleting the same way, with no caret move in between.
-void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
+void LineField::Record(Step::Kind kind, int from, int to, const QString& with, bool join) {
     history_.resize(history_.size() - undone_);
     undone_ = 0;
     Step step;
     step.kind = kind;
+    step.saved = text_.mid(from, to - from);
     step.from = from;
-    step.removed = text_.mid(from, to - from);
-    step.inserted = with;
+    step.removedLength = to - from;
+    step.insertedLength = static_cast<int>(with.size());
+
     step.cursorBefore = cursor_;
     step.anchorBefore = anchor_;
     if (!separate_ && kind != Step::Kind::Other && !history_.empty()) {
@@ -452,7 +455,7 @@ void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
         if (last.kind == kind) {
             switch (kind) {
             case Step::Kind::Typing:
-                step.startsGroup = from != last.from + last.inserted.size() || from != to;
+                step.startsGroup = from != last.from + last.insertedLength || from != to;
                 break;
             case Step::Kind::Backspace:
                 step.startsGroup = to != last.from;
@@ -464,6 +467,9 @@ void LineField::Record(Step::Kind kind, int from, int to, const QString& with) {
                 break;
             }
         }
+    }
+    if (join && !history_.empty()) {
+        step.startsGroup = false;
     }
     separate_ = kind == Step::Kind::Other;
     history_.push_back(std::move(step));
@@ -478,8 +484,10 @@ void LineField::undo() {
     const Step* first = nullptr;
     do {
         --index;
-        const Step& step = history_[index];
-        Raw(step.from, step.from + static_cast<int>(step.inserted.size()), step.removed);
+        Step& step = history_[index];
+        const QString removed =
+            std::exchange(step.saved, text_.mid(step.from, step.insertedLength));
+        Raw(step.from, step.from + step.insertedLength, removed);
         first = &step;
         ++undone_;
     } while (!first->startsGroup && index > 0);
@@ -496,9 +504,11 @@ void LineField::redo() {
     CommitPreedit();
     std::size_t index = history_.size() - undone_;
     do {
-        const Step& step = history_[index];
-        Raw(step.from, step.from + static_cast<int>(step.removed.size()), step.inserted);
-        cursor_ = anchor_ = step.from + static_cast<int>(step.inserted.size());
+        Step& step = history_[index];
+        const QString inserted =
+            std::exchange(step.saved, text_.mid(step.from, step.removedLength));
+        Raw(step.from, step.from + step.removedLength, inserted);
+        cursor_ = anchor_ = step.from + step.insertedLength;
         ++index;
         --undone_;
     } while (undone_ > 0 && !history_[index].startsGroup);
@@ -519,6 +529,9 @@ void LineField::Raw(int from, int to, const QString& with) {
         removed = text_.mid(from, to - from);
     }
     text_.replace(from, to - from, with);
+    if (textReplaced_) {
+        textReplaced_(from, to - from, static_cast<int>(with.size()));
+    }
 
     // The base direction can only change when the first strong character is at or after the
     // change, or was in it.
@@ -599,6 +612,7 @@ void LineField::MoveCursor(int position, bool mark) {
     const int oldCursor = cursor_;
     if (position != cursor_) {
         separate_ = true;
+        composing_ = false;
     }
     cursor_ = position;
     if (!mark) {
@@ -732,46 +746,66 @@ bool LineField::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+// The keys a line edit keeps from the window's shortcuts, as QLineEdit keeps them: moves,
+// selections and copying always; editing keys and typing only while the field is editable.
 bool LineField::IsEditingKey(const QKeyEvent& key) const {
-    static constexpr QKeySequence::StandardKey keys[] = {
-        QKeySequence::Undo,
-        QKeySequence::Redo,
-        QKeySequence::SelectAll,
+    static constexpr QKeySequence::StandardKey always[] = {
         QKeySequence::Copy,
-        QKeySequence::Paste,
-        QKeySequence::Cut,
-        QKeySequence::Delete,
-        QKeySequence::DeleteEndOfWord,
-        QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfLine,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
         QKeySequence::MoveToStartOfLine,
         QKeySequence::MoveToEndOfLine,
         QKeySequence::MoveToStartOfBlock,
         QKeySequence::MoveToEndOfBlock,
-        QKeySequence::MoveToNextChar,
-        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
         QKeySequence::SelectStartOfLine,
         QKeySequence::SelectEndOfLine,
         QKeySequence::SelectStartOfBlock,
         QKeySequence::SelectEndOfBlock,
-        QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+        QKeySequence::SelectAll,
         QKeySequence::SelectNextWord,
         QKeySequence::SelectPreviousWord,
     };
-    for (const QKeySequence::StandardKey k : keys) {
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Redo,
+        QKeySequence::Undo,
+        QKeySequence::DeleteCompleteLine,
+    };
+    for (const QKeySequence::StandardKey k : always) {
         if (key.matches(k)) {
             return true;
         }
     }
-    const Qt::KeyboardModifiers modifiers = key.modifiers();
-    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Home || key.key() == Qt::Key_End) {
-        return !modifiers.testFlag(Qt::AltModifier);
+    for (const QKeySequence::StandardKey k : editing) {
+        if (key.matches(k)) {
+            return !readOnly_;
+        }
     }
-    return !modifiers.testFlag(Qt::ControlModifier) && !key.text().isEmpty() &&
-           key.text().at(0).isPrint();
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier &&
+        modifiers != Qt::KeypadModifier) {
+        return false;
+    }
+    if (key.key() < Qt::Key_Escape) {
+        return !readOnly_;
+    }
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return !readOnly_;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LineField::keyPressEvent(QKeyEvent* event) {
@@ -781,6 +815,14 @@ void LineField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->ignore();
+}
+
+// An arrow key with a selection ends it at its edge, except with the keys of Windows (Redo is
+// Ctrl+Y there), where QLineEdit moves on from the caret.
+bool LineField::MovesFromCaret() {
+    static const bool windowsKeys =
+        QKeySequence::keyBindings(QKeySequence::Redo).contains(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    return windowsKeys;
 }
 
 bool LineField::HandleEditingKey(QKeyEvent* event) {
@@ -798,6 +840,12 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         paste();
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        if (!readOnly_) {
+            selectAll();
+            copy();
+            del();
+        }
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
         if (!readOnly_) {
             setSelection(cursor_, static_cast<int>(text_.size()) - cursor_);
@@ -817,16 +865,16 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
                event->matches(QKeySequence::SelectEndOfBlock)) {
         end(true);
     } else if (event->matches(QKeySequence::MoveToNextChar)) {
-        if (hasSelectedText()) {
-            MoveCursor(ahead > 0 ? selectionEnd() : selectionStart(), false);
+        if (hasSelectedText() && !MovesFromCaret()) {
+            MoveCursor(selectionEnd(), false);
         } else {
             cursorForward(false, ahead);
         }
     } else if (event->matches(QKeySequence::SelectNextChar)) {
         cursorForward(true, ahead);
     } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
-        if (hasSelectedText()) {
-            MoveCursor(ahead > 0 ? selectionStart() : selectionEnd(), false);
+        if (hasSelectedText() && !MovesFromCaret()) {
+            MoveCursor(selectionStart(), false);
         } else {
             cursorBackward(false, ahead);
         }
@@ -845,18 +893,19 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
             del();
         }
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        // The selection grows to the word's end, and goes.
         if (!readOnly_) {
-            if (!hasSelectedText()) {
-                cursorWordForward(true);
+            cursorWordForward(true);
+            if (hasSelectedText()) {
+                del();
             }
-            del();
         }
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
         if (!readOnly_) {
-            if (!hasSelectedText()) {
-                cursorWordBackward(true);
+            cursorWordBackward(true);
+            if (hasSelectedText()) {
+                del();
             }
-            del();
         }
     } else if (event->key() == Qt::Key_Backspace &&
                !event->modifiers().testFlag(Qt::ControlModifier)) {
@@ -873,9 +922,10 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         if (!QChar::isPrint(CodePointAt(typed, 0, units))) {
             return false;
         }
-        if (!readOnly_) {
-            Edit(typed, Step::Kind::Typing);
+        if (readOnly_) {
+            return false;
         }
+        Edit(typed, Step::Kind::Typing);
     }
     return true;
 }
@@ -897,6 +947,8 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
         Record(Step::Kind::Other, std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
         Raw(std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
         cursor_ = anchor_ = std::min(anchor_, cursor_);
+        // What the composition commits later is undone with the selection it replaced.
+        composing_ = true;
     }
     const int size = static_cast<int>(text_.size());
     int from = std::clamp(cursor_ + event->replacementStart(), 0, size);
@@ -905,7 +957,13 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
     if (!commit.isEmpty() || from != to) {
         const int room = maxLength_ - (size - (to - from));
         const QString with = commit.left(std::max(0, room));
-        Record(Step::Kind::Other, from, to, with);
+        if (from != to) {
+            // Text the input method replaces is undone as a selection, as if it had been one.
+            cursor_ = from;
+            anchor_ = to;
+        }
+        Record(Step::Kind::Other, from, to, with, composing_);
+        composing_ = !event->preeditString().isEmpty() && composing_;
         Raw(from, to, with);
         cursor_ = anchor_ = from + static_cast<int>(with.size());
         textChanged = true;
@@ -1053,10 +1111,7 @@ std::unique_ptr<QMenu> LineField::MakeContextMenu() {
     }
     menu->addSeparator();
     add(MenuText("Select All", QKeySequence::SelectAll), "edit-select-all",
-        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] {
-            selectAll();
-            ToSelectionClipboard();
-        });
+        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] { selectAll(); });
     return menu;
 }
 
@@ -1087,6 +1142,12 @@ void LineField::dropEvent(QDropEvent* event) {
 // --- Focus and blinking
 
 void LineField::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText()) {
+        selectAll();
+    }
     if (!readOnly_) {
         caretShown_ = true;
         StartBlinking();
@@ -1178,10 +1239,13 @@ QRect LineField::ContentsArea() const {
     return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
-// The line the text is drawn on: inside the frame's contents, centred vertically.
+// The line the text is drawn on: inside the frame's contents, centred vertically; as high
+// as the font, or as the laid-out text where a fallback font is taller.
 QRect LineField::TextArea() const {
     const QRect r = ContentsArea();
-    const int height = QFontMetrics(font()).height();
+    const QTextLine line = layout_.lineAt(0);
+    const int height = std::max(QFontMetrics(font()).height(),
+                                line.isValid() ? qRound(line.ascent() + line.descent()) : 0);
     const int top = r.y() + (r.height() - height + 1) / 2;
     return {r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height};
 }
@@ -1404,8 +1468,9 @@ void LineField::paintEvent(QPaintEvent* /*event*/) {
     const QPalette& pal = palette();
     painter.setPen(pal.text().color());
 
+    // The selection shows while the field has the focus, or would have it in its window.
     QList<QTextLayout::FormatRange> selections;
-    if (hasSelectedText()) {
+    if (hasSelectedText() && window()->focusWidget() == this) {
         const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
         const int start = std::max(std::min(anchor_, cursor_), sliceStart_);
         const int end = std::min(std::max(anchor_, cursor_), sliceEnd);

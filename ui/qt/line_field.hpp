@@ -34,6 +34,12 @@ public:
 
     // Called after every change of the text, by the user or by a call below.
     void SetTextChanged(std::function<void()> handler) { textChanged_ = std::move(handler); }
+    // Called for each replacement the text goes through, before the change is reported:
+    // `removed` code units at `from` became `inserted` ones. One change (an undo of several
+    // steps) may make several.
+    void SetTextReplaced(std::function<void(int from, int removed, int inserted)> handler) {
+        textReplaced_ = std::move(handler);
+    }
 
     const QString& text() const noexcept { return text_; }
     // The text as UTF-16 code units, without a copy.
@@ -122,8 +128,13 @@ private:
         enum class Kind { Typing, Backspace, Delete, Other };
         Kind kind = Kind::Other;
         int from = 0;
-        QString removed;
-        QString inserted;
+        int removedLength = 0;
+        int insertedLength = 0;
+        // The side of the change that is not in the text now: what the step removed while it
+        // is done, what it inserted once it is undone. The text never shares its buffer with
+        // the history (a part of it is a copy; the whole of it leaves the text), so a step
+        // costs no copy of the text when it changes next.
+        QString saved;
         int cursorBefore = 0;
         int anchorBefore = 0;
         bool startsGroup = true;
@@ -140,7 +151,7 @@ private:
     // Finish what follows every change.
     void Edit(const QString& text, Step::Kind kind);
     void Remove(int from, int to, Step::Kind kind);
-    void Record(Step::Kind kind, int from, int to, const QString& with);
+    void Record(Step::Kind kind, int from, int to, const QString& with, bool join = false);
     void Raw(int from, int to, const QString& with);
     void Finish(bool textChanged, bool jump);
     void CommitPreedit();
@@ -151,6 +162,7 @@ private:
     void ToSelectionClipboard() const;
     bool IsEditingKey(const QKeyEvent& key) const;
     bool HandleEditingKey(QKeyEvent* event);
+    static bool MovesFromCaret();
 
     // Grapheme and word boundaries, found in a window of the text around the position.
     int Boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
@@ -187,6 +199,7 @@ private:
     std::vector<Step> history_;
     std::size_t undone_ = 0; // steps at the end of history_ that were undone
     bool separate_ = false;  // the next step starts a group of its own
+    bool composing_ = false; // an input method replaced the selection and is still composing
 
     // Input method composition, shown at the caret.
     QString preedit_;
@@ -215,6 +228,7 @@ private:
     std::unique_ptr<QMenu> menu_;
 
     std::function<void()> textChanged_;
+    std::function<void(int, int, int)> textReplaced_;
 };
 
 } // namespace ui::qt

@@ -7,6 +7,7 @@
 #include "ui/qt/display.hpp"
 #include "ui/qt/line_field.hpp"
 #include "ui/utf.hpp"
+#include "ui/utf_mirror.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <QApplication>
@@ -232,6 +233,12 @@ class Edit final : public NativeEdit {
 public:
     Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
         : edit_(MakeChild<LineField>(parent, params.name, params.bounds)), filter_(listener) {
+        // The text's UTF-8 follows each change at the cost of the change, so that reading it
+        // on every change stays cheap with megabytes in the field.
+        edit_->SetTextReplaced([this](int from, int removed, int inserted) {
+            utf8_.Replace(edit_->View(), static_cast<std::size_t>(from),
+                          static_cast<std::size_t>(removed), static_cast<std::size_t>(inserted));
+        });
         edit_->setText(ToQString(params.text));
         SetMaxLength(params.maxLength);
         edit_->setReadOnly(params.readOnly);
@@ -245,11 +252,12 @@ public:
     ~Edit() override {
         filter_.Silence();
         edit_->SetTextChanged(nullptr);
+        edit_->SetTextReplaced(nullptr);
     }
 
     void SetBounds(const Rect& bounds) override { edit_->setGeometry(ToQRect(bounds)); }
     void SetText(std::string_view text) override { edit_->setText(ToQString(text)); }
-    std::string Text() const override { return Utf16ToUtf8(edit_->View()); }
+    std::string Text() const override { return utf8_.Utf8(); }
     void SetReadOnly(bool readOnly) override { edit_->setReadOnly(readOnly); }
     void SetMaxLength(int maxLength) override {
         edit_->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
@@ -263,6 +271,7 @@ public:
 
 private:
     std::unique_ptr<LineField> edit_;
+    Utf8Mirror utf8_;
     FocusFilter filter_;
 };
 
