@@ -430,6 +430,9 @@ def main(argv):
                     help="keystrokes counted by callgrind per program and size (default 3)")
     ap.add_argument("--callgrind-sizes", default=",".join(CALLGRIND_SIZES),
                     help="the text sizes counted by callgrind (default 1 MiB,16 MiB)")
+    ap.add_argument("--callgrind-programs", default="ours,bare",
+                    help="the programs that callgrind counts (default ours,bare): the counts "
+                    "do not depend on the load, so bare's may come from another run")
     ap.add_argument("--seed", type=int, default=1, help="seed of the random text (default 1)")
     ap.add_argument("--parts", default="keys,callgrind,screenshot",
                     help="what to measure, of keys,callgrind,screenshot (default all)")
@@ -508,7 +511,10 @@ def measure_all(args, parts, sizes, workdir):
     warm = {}
     for t in texts:
         warm.setdefault(t.length, t)
+    counted = args.callgrind_programs.split(",")
     for p in programs:
+        if parts == {"callgrind"} and p.name not in counted:
+            continue
         for length, t in sorted(warm.items()):
             keys = max(args.keys, args.callgrind_keys) if "callgrind" in parts else args.keys
             t0 = time.monotonic()
@@ -565,7 +571,7 @@ def measure_all(args, parts, sizes, workdir):
         cg = {}
         for label in args.callgrind_sizes.split(","):
             t = next(x for x in texts if x.label == label and x.kind == CALLGRIND_KIND)
-            for p in programs:
+            for p in [p for p in programs if p.name in counted]:
                 t0 = time.monotonic()
                 r = attempt("%s callgrind %s" % (p.name, t.name),
                             lambda: measure_callgrind(scr, p, t, args.callgrind_keys, tool))
