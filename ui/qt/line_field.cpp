@@ -30,16 +30,16 @@ namespace ui::qt {
 
 // Code units laid out on either side of what is shown: the slice grows when its characters are
 // so narrow that this does not fill the field.
-constexpr int kSliceMargin = 384;
+constexpr int SliceMargin = 384;
 // A caret this close to the slice's end makes the next move lay out a new slice.
-constexpr int kSliceReserve = 64;
+constexpr int SliceReserve = 64;
 // Code units of the text around a position in which its grapheme and word boundaries are found.
-constexpr int kBoundaryWindow = 256;
+constexpr int BoundaryWindow = 256;
 // Code units an input method sees around the caret.
-constexpr int kSurroundingText = 1024;
+constexpr int SurroundingText = 1024;
 // What QLineEdit leaves between its frame's contents and the text.
-constexpr int kHorizontalMargin = 2;
-constexpr int kVerticalMargin = 1;
+constexpr int HorizontalMargin = 2;
+constexpr int VerticalMargin = 1;
 
 namespace {
 
@@ -628,7 +628,7 @@ void LineField::SelectionChanged(int oldAnchor, int oldCursor) {
     if (oldCursor == cursor_ && !selectionMoved) {
         return;
     }
-    const bool far = std::abs(cursor_ - oldCursor) > kSliceMargin;
+    const bool far = std::abs(cursor_ - oldCursor) > SliceMargin;
     Relayout(false, far);
     update();
     UpdateMicroFocus();
@@ -691,7 +691,7 @@ void LineField::end(bool mark) {
 int LineField::Boundary(int position, bool forward, QTextLayout::CursorMode mode) const {
     const int size = static_cast<int>(text_.size());
     position = std::clamp(position, 0, size);
-    for (int window = kBoundaryWindow;; window *= 4) {
+    for (int window = BoundaryWindow;; window *= 4) {
         const int from = std::max(0, position - window);
         const int to = std::min(size, position + window);
         QTextLayout local(text_.mid(from, to - from));
@@ -992,8 +992,8 @@ QVariant LineField::inputMethodQuery(Qt::InputMethodQuery query) const {
     // Long texts are shown to the input method as a window around the caret; positions in
     // that window are relative to it.
     const int size = static_cast<int>(text_.size());
-    const int windowStart = SnapBack(text_, std::max(0, cursor_ - kSurroundingText));
-    const int windowEnd = SnapForward(text_, std::min(size, cursor_ + kSurroundingText));
+    const int windowStart = SnapBack(text_, std::max(0, cursor_ - SurroundingText));
+    const int windowEnd = SnapForward(text_, std::min(size, cursor_ + SurroundingText));
     switch (query) {
     case Qt::ImEnabled:
         return isEnabled() && !readOnly_;
@@ -1218,8 +1218,8 @@ QSize LineField::sizeHint() const {
     ensurePolished();
     const QFontMetrics fm(font());
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    const int h = std::max(fm.height(), std::max(14, iconSize - 2)) + 2 * kVerticalMargin;
-    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * kHorizontalMargin;
+    const int h = std::max(fm.height(), std::max(14, iconSize - 2)) + 2 * VerticalMargin;
+    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * HorizontalMargin;
     const QStyleOptionFrame option = FrameOption();
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
 }
@@ -1227,7 +1227,7 @@ QSize LineField::sizeHint() const {
 QSize LineField::minimumSizeHint() const {
     ensurePolished();
     const QFontMetrics fm(font());
-    const int h = fm.height() + std::max(2 * kVerticalMargin, fm.leading());
+    const int h = fm.height() + std::max(2 * VerticalMargin, fm.leading());
     const int w = fm.maxWidth();
     const QStyleOptionFrame option = FrameOption();
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
@@ -1247,7 +1247,7 @@ QRect LineField::TextArea() const {
     const int height = std::max(QFontMetrics(font()).height(),
                                 line.isValid() ? qRound(line.ascent() + line.descent()) : 0);
     const int top = r.y() + (r.height() - height + 1) / 2;
-    return {r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height};
+    return {r.x() + HorizontalMargin, top, r.width() - 2 * HorizontalMargin, height};
 }
 
 // Where the slice's layout is drawn: its line's origin.
@@ -1407,8 +1407,8 @@ void LineField::Relayout(bool textChanged, bool jump) {
     };
 
     const bool caretInSlice = cursor_ >= sliceStart_ && cursor_ <= sliceEnd() &&
-                              (cursor_ - sliceStart_ >= kSliceReserve || sliceStart_ == 0) &&
-                              (sliceEnd() - cursor_ >= kSliceReserve || sliceEnd() == size);
+                              (cursor_ - sliceStart_ >= SliceReserve || sliceStart_ == 0) &&
+                              (sliceEnd() - cursor_ >= SliceReserve || sliceEnd() == size);
     if (!textChanged && !jump && !layoutDirty_ && preedit_ == slicePreedit_ && caretInSlice) {
         applyRules();
         if (covered()) {
@@ -1431,12 +1431,12 @@ void LineField::Relayout(bool textChanged, bool jump) {
         refX = qRound(SliceX(index)) - scroll_;
         keep = true;
     }
-    if (keep && std::abs(refIndex - cursor_) > 4 * kSliceMargin) {
+    if (keep && std::abs(refIndex - cursor_) > 4 * SliceMargin) {
         keep = false;
     }
     const bool forward = !keep && cursor_ >= (jump ? previousCursor_ : refIndex);
 
-    for (int margin = kSliceMargin;; margin *= 4) {
+    for (int margin = SliceMargin;; margin *= 4) {
         const int low = keep ? std::min(refIndex, cursor_) : cursor_;
         const int high = keep ? std::max(refIndex, cursor_) : cursor_;
         LayOutSlice(SnapBack(text_, std::max(0, low - margin)),
