@@ -20,9 +20,10 @@ wortsuche_install() {
 }
 
 # What building the native Linux program and running it needs. Qt's X11 platform plugin is
-# part of libqt6gui6 (which qt6-base-dev brings); its Wayland one is qt6-wayland.
+# part of libqt6gui6 (which qt6-base-dev brings); its Wayland one is qt6-wayland. Qt's own
+# texts in the desktop's language are in qt6-translations-l10n.
 WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev qt6-wayland
-    libxcb1-dev x11-utils)
+    qt6-translations-l10n libxcb1-dev x11-utils)
 
 # What building the Windows program and running it under Wine needs.
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine

@@ -942,7 +942,7 @@ class WaylandSession:
 class App:
     """One run of a program: its process, its window and its widgets."""
 
-    def __init__(self, path):
+    def __init__(self, path, env=None):
         self.path = path
         self.proc = None
         self.start_error = None
@@ -953,7 +953,7 @@ class App:
         log = Config.log if Config.log is not None else subprocess.DEVNULL
         try:
             self.proc = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=log,
-                                         stderr=log, env=program_env())
+                                         stderr=log, env={**program_env(), **(env or {})})
         except OSError as e:
             self.start_error = str(e)
 
@@ -1094,8 +1094,8 @@ def dump_windows(app):
             out("        %s %s %s" % (safe(c.get_role_name), describe(name(c)), extents(c)))
 
 
-def with_app(body):
-    app = App(Config.app)
+def with_app(body, env=None):
+    app = App(Config.app, env)
     try:
         require_started(app)
         if not app.wait_main_window():
@@ -2343,6 +2343,36 @@ def editing_context_menu():
     ]
     try:
         with_app(lambda app: run_steps(app, steps))
+    finally:
+        events.close()
+
+
+@scenario("editing/context_menu_in_the_desktops_language")
+def editing_context_menu_language():
+    # Qt's own texts come in the language of the desktop's locale.
+    events = AtspiEvents(["object:state-changed:showing"])
+
+    def german_menu(app):
+        events.take()
+        click_at_offset(STRING, 0, button=3)(app)
+        menus = []
+        require(poll_until(lambda: menus.extend(
+            e[1] for e in events.take()
+            if e[2] == 1 and role(e[1]) == Atspi.Role.POPUP_MENU) or menus),
+            "a popup menu shows after the right click")
+        labels = [label for _, label in menu_items(menus[-1])]
+        out("    context menu: %s" % ", ".join(describe(x) for x in labels))
+        check_eq(labels, ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren",
+                          "Einfügen", "Löschen", "Alles auswählen"], "the menu's items")
+        scr().press("Escape")
+        check_eventually(lambda: has_state(menus[-1], Atspi.StateType.SHOWING), False,
+                         "the menu shows")
+
+    steps = [Step("typing abc", typing("abc"), STRING, "abc", 3),
+             Step("the context menu in German", german_menu, STRING, "abc", 3)]
+    try:
+        with_app(lambda app: run_steps(app, steps),
+                 {"LANG": "de_DE.UTF-8", "LANGUAGE": "de", "LC_ALL": "de_DE.UTF-8"})
     finally:
         events.close()
 

@@ -23,6 +23,10 @@ check "Depends names libqt6widgets6 with a version" \
     grep -qE '(^|, )libqt6widgets6 \(>= [0-9.]+\)' <<<"$depends"
 check "Depends names libc6 with a version" grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"
 check "Depends names Qt's Wayland platform plugin" grep -qE '(^|, )qt6-wayland(,|$| )' <<<"$depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "      Recommends: $recommends"
+check "Recommends names Qt's translations" grep -qE '(^|, )qt6-translations-l10n(,|$| )' \
+    <<<"$recommends"
 
 echo "== lintian"
 if lintian --fail-on error,warning --display-level '>=info' "$deb" >"$work/lintian" 2>&1; then

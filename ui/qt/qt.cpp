@@ -18,10 +18,13 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -455,6 +458,13 @@ private:
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(ProgramIcon());
         QApplication::setDesktopFileName(QStringLiteral("wortsuche"));
+        // Qt's own texts (the fields' context menu) in the desktop's language, where Qt's
+        // translations are installed.
+        translator_ = std::make_unique<QTranslator>();
+        if (translator_->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator_.get());
+        }
         if (!title_.empty()) {
             QApplication::setApplicationName(ToQString(title_));
         }
@@ -474,6 +484,7 @@ private:
     int argumentCount_ = 0;
     std::string title_;
     std::unique_ptr<QApplication> application_;
+    std::unique_ptr<QTranslator> translator_;
     Layer widgets_;
 };
 
