@@ -45,7 +45,13 @@ void Scenarios::add_for(const std::string& scenario, Ctl edit, std::function<voi
 
 void Scenarios::finish() {
     for (const ScenarioEntry& s : table().scenarios) {
-        if (!entries_.at(s.name).implemented) {
+        if (entries_.at(s.name).implemented) {
+            continue;
+        }
+        // A scenario that cannot run on Wine needs no implementation here.
+        if (!s.not_on_wine.empty()) {
+            suite().skip(s.name, "not on Wine: " + s.not_on_wine);
+        } else {
             suite().add(s.name, failing("e2e/cases.json lists this scenario, but the driver "
                                         "has no implementation of it"));
         }
