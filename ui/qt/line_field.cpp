@@ -1436,7 +1436,7 @@ void LineField::Relayout(bool textChanged, bool jump) {
     }
     const bool forward = !keep && cursor_ >= (jump ? previousCursor_ : refIndex);
 
-    for (int margin = SliceMargin;; margin *= 4) {
+    for (int margin = SliceMargin;; margin = margin > size / 4 ? size : margin * 4) {
         const int low = keep ? std::min(refIndex, cursor_) : cursor_;
         const int high = keep ? std::max(refIndex, cursor_) : cursor_;
         LayOutSlice(SnapBack(text_, std::max(0, low - margin)),
