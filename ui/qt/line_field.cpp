@@ -691,7 +691,7 @@ void LineField::end(bool mark) {
 int LineField::Boundary(int position, bool forward, QTextLayout::CursorMode mode) const {
     const int size = static_cast<int>(text_.size());
     position = std::clamp(position, 0, size);
-    for (int window = BoundaryWindow;; window *= 4) {
+    for (int window = BoundaryWindow;; window = window > size / 4 ? size : window * 4) {
         const int from = std::max(0, position - window);
         const int to = std::min(size, position + window);
         QTextLayout local(text_.mid(from, to - from));
