@@ -176,6 +176,12 @@ void Utf8Mirror::Replace(std::u16string_view text, std::size_t from, std::size_t
     const std::size_t byteA = ByteOf(a, lastUnit_, lastByte_);
     const std::size_t byteEnd = ByteOf(oldEnd, a, byteA);
     const std::string bytes = Utf16ToUtf8(text.substr(a, newEnd - a));
+    const std::size_t size = utf8_.size() - (byteEnd - byteA) + bytes.size();
+    if (size > utf8_.capacity()) {
+        // Room to grow, so that the keys typed after a large paste find it there and do not
+        // each move the whole text.
+        utf8_.reserve(size + size / 4);
+    }
     utf8_.replace(byteA, byteEnd - byteA, bytes);
     units_ = text.size();
     lastUnit_ = newEnd;

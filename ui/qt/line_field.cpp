@@ -528,6 +528,11 @@ void LineField::Raw(int from, int to, const QString& with) {
     if (notify) {
         removed = text_.mid(from, to - from);
     }
+    const qsizetype size = text_.size() - (to - from) + with.size();
+    if (size > text_.capacity()) {
+        // Room to grow, so that the keys typed after a large paste do not each move the text.
+        text_.reserve(size + size / 4);
+    }
     text_.replace(from, to - from, with);
     if (textReplaced_) {
         textReplaced_(from, to - from, static_cast<int>(with.size()));
