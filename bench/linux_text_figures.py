@@ -46,7 +46,9 @@ How it measures:
   length field's pixels change a dump (--dump) and instrumentation off again. The figure is
   the dump's total of instructions (Ir): the key's handling, the text's change and the
   repaint of both fields. A caret blink that falls between the repaint and the dump adds to
-  it (each key restarts the blink, so that is rare).
+  it (each key restarts the blink, so that is rare); a QLineEdit with 16 MiB is never idle
+  (its blink's repaint takes longer than the blink), so its counts hold part of one. The
+  dumps stay in --out/callgrind for callgrind_annotate.
 - Screenshot: our program with each 16 MiB text, the End key pressed, the window settled;
   saved as PNG (ImageMagick's import) in --out with the text's last characters printed
   beside it, to compare by eye.
@@ -81,7 +83,8 @@ SMALL_CHARS = 10
 # long) and for the programs under callgrind.
 lf.PASTE_LIMIT_S = 600.0
 lf.KEY_LIMIT_S = 600.0
-CLOSE_LIMIT_S = 120.0
+CLOSE_LIMIT_S = 600.0
+lf.CLOSE_LIMIT_S = CLOSE_LIMIT_S
 CALLGRIND_START_S = 300.0
 CALLGRIND_KEY_S = 1800.0
 
@@ -256,10 +259,9 @@ def measure_callgrind(scr, program, text, keys, cg):
         after = run.settled([lf.LENGTH_FIELD], lf.PASTE_LIMIT_S)[0]
         if after != under.length_refs[keys]:
             raise lf.Failure("the length field did not settle on %d" % (text.length + keys))
-        lf.finish(run)
-    except BaseException:
+    finally:
+        # The counts stand however the close goes (under callgrind it may take minutes).
         run.close()
-        raise
     return counts
 
 
@@ -565,8 +567,8 @@ def measure_all(args, parts, sizes, workdir):
 
     cg = None
     if "callgrind" in parts:
-        out = os.path.join(workdir, "callgrind")
-        os.mkdir(out)
+        out = os.path.join(os.path.abspath(args.out), "callgrind")
+        os.makedirs(out, exist_ok=True)
         tool = Callgrind(out)
         cg = {}
         for label in args.callgrind_sizes.split(","):
