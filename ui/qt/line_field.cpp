@@ -30,7 +30,7 @@ namespace ui::qt {
 
 // Code units laid out on either side of what is shown: the slice grows when its characters are
 // so narrow that this does not fill the field.
-constexpr int SliceMargin = 384;
+constexpr int SliceMargin = 192;
 // A caret this close to the slice's end makes the next move lay out a new slice.
 constexpr int SliceReserve = 64;
 // Code units of the text around a position in which its grapheme and word boundaries are found.
