@@ -57,8 +57,11 @@ layout() {
         export QT_SCALE_FACTOR="$scale"
         wortsuche_xvfb_start 2600x1700 || return 1
     else
-        wortsuche_xvfb_start 1920x1080 -noreset || return 1
-        wortsuche_wayland_start "$scale" "$runtime/$name" || return 1
+        # The layout case types nothing, so weston keeps its own keymap, as in the polite
+        # closes: with the suite's keymap of typed characters, weston at scale 2 now and then
+        # handed no client the click on the close button.
+        wortsuche_xvfb_start 1920x1080 || return 1
+        wortsuche_weston_start "$scale" || return 1
     fi
     local rc
     set +e
