@@ -11,6 +11,31 @@
 
 namespace test_support {
 
+// Bytes and code units in hexadecimal, for the messages of failed comparisons.
+inline std::string Hex(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        constexpr char digits[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+        out += ' ';
+    }
+    return out;
+}
+
+inline std::string Hex(std::u16string_view units) {
+    std::string out;
+    for (const char16_t u : units) {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += digits[(u >> shift) & 0xF];
+        }
+        out += ' ';
+    }
+    return out;
+}
+
 // The code points that `units` stands for.
 inline std::u32string Utf16CodePoints(std::u16string_view units) {
     std::u32string points;

@@ -17,31 +17,9 @@
 
 namespace {
 
+using test_support::Hex;
+
 using namespace std::string_literals;
-
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        constexpr char digits[] = "0123456789ABCDEF";
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-        out += ' ';
-    }
-    return out;
-}
-
-std::string Hex(std::u16string_view units) {
-    std::string out;
-    for (const char16_t u : units) {
-        constexpr char digits[] = "0123456789ABCDEF";
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            out += digits[(u >> shift) & 0xF];
-        }
-        out += ' ';
-    }
-    return out;
-}
 
 constexpr char16_t kHigh = 0xD83D; // with kLow: U+1F600, F0 9F 98 80
 constexpr char16_t kLow = 0xDE00;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using test_support::Hex;
+
 using namespace std::string_literals;
 
 // Code points encoded by the C library's iconv, not by the conversions under test: the expected
@@ -70,30 +72,6 @@ private:
     static iconv_t Failed() { return reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)); }
     iconv_t cd_;
 };
-
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        constexpr char digits[] = "0123456789ABCDEF";
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-        out += ' ';
-    }
-    return out;
-}
-
-std::string Hex(std::u16string_view units) {
-    std::string out;
-    for (const char16_t u : units) {
-        constexpr char digits[] = "0123456789ABCDEF";
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            out += digits[(u >> shift) & 0xF];
-        }
-        out += ' ';
-    }
-    return out;
-}
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
