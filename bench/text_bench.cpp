@@ -3,6 +3,7 @@
 // Benchmark names are "<case>/<contender>"; bench/ratios.py groups them by case and computes the
 // ratios. Every benchmark reports bytes of text searched per second.
 
+#include "tests/support/kernel_names.hpp"
 #include "tests/support/plain_scan.hpp"
 #include "text/text_measures.hpp"
 #include "text/word_search.hpp"
@@ -361,18 +362,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    const char* kernel = "portable";
-    switch (text::detail::BestKernel()) {
-    case text::detail::SearchKernel::Avx2:
-        kernel = "avx2";
-        break;
-    case text::detail::SearchKernel::Sse2:
-        kernel = "sse2";
-        break;
-    case text::detail::SearchKernel::Portable:
-        break;
-    }
-    benchmark::AddCustomContext("word_search_kernel", kernel);
+    benchmark::AddCustomContext("word_search_kernel",
+                                std::string(test_support::KernelName(text::detail::BestKernel())));
     benchmark::AddCustomContext(
         "note", "quadratic contenders (string_view_find, boyer_moore_horspool, naive_scan) run a "
                 "single iteration on the adversarial cases");
