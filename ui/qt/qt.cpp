@@ -343,7 +343,13 @@ public:
         }
     }
 
-    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override {
+    void ShowErrorPrompt(std::string_view title, std::string_view message,
+                         PromptDone done) override {
+        done(Prompt(title, message));
+    }
+
+private:
+    PromptAnswer Prompt(std::string_view title, std::string_view message) {
         if (!ensureApplication_()) {
             // Nowhere to show it: the message goes to the standard error stream, and the
             // answer is the one that reports the failure.
@@ -359,7 +365,6 @@ public:
         return box.clickedButton() == goOn ? PromptAnswer::Continue : PromptAnswer::Abort;
     }
 
-private:
     std::function<bool()> ensureApplication_;
     QEventLoop* loop_ = nullptr;
 };
