@@ -186,8 +186,10 @@ public:
     virtual void SetReadOnly(bool readOnly) = 0;
     // 0: no limit.
     virtual void SetMaxLength(int maxLength) = 0;
-    // The name assistive technology announces for the field.
-    virtual void SetAccessibleName(std::string_view name) = 0;
+    // The name assistive technology announces for the field: the caption of `label`, the
+    // native label that shows it, for hosts that relate a field to its label (a page's
+    // <label for>); the others announce `name`.
+    virtual void SetAccessibleName(std::string_view name, const NativeLabel& label) = 0;
     virtual void SelectAll() = 0;
     // The height one line of text needs in the platform's font, border included.
     virtual int PreferredHeight() const = 0;

@@ -313,7 +313,9 @@ public:
     std::string Text() const override { return control_.Text(); }
     void SetReadOnly(bool readOnly) override { control_.SetReadOnly(readOnly); }
     void SetMaxLength(int maxLength) override { control_.SetMaxLength(maxLength); }
-    void SetAccessibleName(std::string_view name) override { control_.SetAccessibleName(name); }
+    void SetAccessibleName(std::string_view name, const NativeLabel&) override {
+        control_.SetAccessibleName(name);
+    }
     void Focus() override { control_.Focus(); }
     void SelectAll() override { control_.SelectAll(); }
     int PreferredHeight() const override { return EditHeight; }

@@ -265,7 +265,7 @@ public:
     void SetMaxLength(int maxLength) override {
         edit_->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
     }
-    void SetAccessibleName(std::string_view name) override {
+    void SetAccessibleName(std::string_view name, const NativeLabel&) override {
         edit_->setAccessibleName(ToQString(name));
     }
     void Focus() override { edit_->setFocus(Qt::OtherFocusReason); }

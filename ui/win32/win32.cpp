@@ -254,7 +254,7 @@ public:
     }
     // Assistive technology names an edit by the label created just before it, which the
     // form's order of creation already gives.
-    void SetAccessibleName(std::string_view) override {}
+    void SetAccessibleName(std::string_view, const NativeLabel&) override {}
     void Focus() override { SetFocus(Handle()); }
     void SelectAll() override { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
     int PreferredHeight() const override {
