@@ -71,18 +71,27 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
-    if (Widgets().ShowErrorPrompt(Title(), error.what()) == PromptAnswer::Abort) {
-        Terminate();
-    }
+    Widgets().ShowErrorPrompt(Title(), error.what(), [this](PromptAnswer answer) {
+        if (answer == PromptAnswer::Abort) {
+            Terminate();
+        }
+    });
 }
 
 namespace {
 
 int StartupFailed(const TApplication& application, std::string_view message) {
-    return application.Widgets().ShowErrorPrompt(application.Title(), message) ==
-                   PromptAnswer::Continue
-               ? ExitCodeStartupFailure
-               : 0;
+    WidgetLayer& widgets = application.Widgets();
+    std::optional<PromptAnswer> answer;
+    widgets.ShowErrorPrompt(application.Title(), message, [&answer, &widgets](PromptAnswer given) {
+        answer = given;
+        widgets.Wake();
+    });
+    if (!answer) {
+        // A host that cannot block shows the prompt and answers later.
+        widgets.RunLoop([&answer] { return !answer.has_value(); });
+    }
+    return answer == PromptAnswer::Continue ? ExitCodeStartupFailure : 0;
 }
 
 } // namespace

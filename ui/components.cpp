@@ -249,8 +249,8 @@ void TEdit::SelectAll() {
 }
 
 void TEdit::Labelled(const TLabel& label) {
-    if (native_) {
-        native_->SetAccessibleName(label.Caption());
+    if (native_ && label.Native() != nullptr) {
+        native_->SetAccessibleName(label.Caption(), *label.Native());
     }
 }
 

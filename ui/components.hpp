@@ -184,6 +184,8 @@ public:
 
     bool HandleAllocated() const noexcept override { return native_ != nullptr; }
     void CreateHandle() override;
+    // The native label, while there is one.
+    const NativeLabel* Native() const noexcept { return native_.get(); }
 
 protected:
     void ApplyBounds() override;

@@ -11,8 +11,15 @@
 // Rules every backend keeps:
 // - Order: Platform::Initialize() runs before any other call of the widget layer, with one
 //   exception: WidgetLayer::ShowErrorPrompt() also works before Initialize() and after it
-//   failed (it is how a failed start is reported). When the prompt cannot be shown at all (no
-//   display), it writes the message to the standard error stream and answers Continue.
+//   failed (it is how a failed start is reported), and so does RunLoop() while a prompt waits
+//   for its answer. When the prompt cannot be shown at all (no display), it writes the message
+//   to the standard error stream and answers Continue.
+// - Prompts: the answer of an error prompt reaches its completion exactly once. A backend whose
+//   prompt blocks (a modal message box) calls it before ShowErrorPrompt() returns; one whose
+//   host cannot block (a browser) returns at once with the prompt open and calls it from its
+//   loop when the user answers. While a prompt is open no input reaches the forms; a prompt
+//   raised while another is open waits for it. Prompts still open when the widget layer is
+//   destroyed close unanswered.
 // - Text changes: NativeEdit::SetText() reports EditListener::TextChanged() once, before it
 //   returns, exactly as a change the user makes does. The core calls it only with a text that
 //   differs from the one the field shows.
@@ -66,6 +73,7 @@ struct ShiftState {
 };
 
 enum class PromptAnswer { Continue, Abort };
+using PromptDone = std::function<void(PromptAnswer)>;
 
 // Where a form's window goes.
 enum class Placement {
@@ -178,8 +186,10 @@ public:
     virtual void SetReadOnly(bool readOnly) = 0;
     // 0: no limit.
     virtual void SetMaxLength(int maxLength) = 0;
-    // The name assistive technology announces for the field.
-    virtual void SetAccessibleName(std::string_view name) = 0;
+    // The name assistive technology announces for the field: the caption of `label`, the
+    // native label that shows it, for hosts that relate a field to its label (a page's
+    // <label for>); the others announce `name`.
+    virtual void SetAccessibleName(std::string_view name, const NativeLabel& label) = 0;
     virtual void SelectAll() = 0;
     // The height one line of text needs in the platform's font, border included.
     virtual int PreferredHeight() const = 0;
@@ -239,13 +249,15 @@ public:
     CreateButton(NativeForm& parent, const ButtonParams& params, ButtonListener& listener) = 0;
 
     // Delivers native events until stillRunning() turns false. Wake() makes a waiting loop
-    // look at it again.
+    // look at it again. A host that owns the loop (a browser) waits here without blocking it.
     virtual void RunLoop(const std::function<bool()>& stillRunning) = 0;
     virtual void Wake() = 0;
 
     // Modal error prompt with the exception's message, captioned with the application's
-    // title; the user chooses to go on or to abort.
-    virtual PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) = 0;
+    // title; the user chooses to go on or to abort, and `done` receives the answer (see the
+    // rule on prompts above for when).
+    virtual void ShowErrorPrompt(std::string_view title, std::string_view message,
+                                 PromptDone done) = 0;
 };
 
 // The process side of a backend: readying the platform, the application's title, and the

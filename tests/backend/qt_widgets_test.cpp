@@ -170,7 +170,9 @@ TEST_F(Backend, CarriesOutTheCoresRequests) {
     EXPECT_EQ(edit.maxLength(), std::numeric_limits<int>::max());
     field.native->SetMaxLength(5);
     EXPECT_EQ(edit.maxLength(), 5);
-    field.native->SetAccessibleName("String eingeben:");
+    const std::unique_ptr<ui::NativeLabel> label =
+        Widgets().CreateLabel(*form, {"Label1", {8, 8, 86, 15}, "String eingeben:"});
+    field.native->SetAccessibleName("String eingeben:", *label);
     EXPECT_EQ(edit.accessibleName(), "String eingeben:");
     field.native->SelectAll();
     EXPECT_EQ(edit.selectedText(), "abc");

@@ -57,7 +57,12 @@ protected:
 // Start
 
 TEST_F(MainForm, TheTitleIsTheProgramsNameUntilTheProgramSetsOne) {
+#if defined(__EMSCRIPTEN__)
+    // Under node the process's executable is node itself.
+    EXPECT_FALSE(ui::Application->Title().empty());
+#else
     EXPECT_EQ(ui::Application->Title(), "ui_tests");
+#endif
     ui::Application->SetTitle("Suche");
     EXPECT_EQ(ui::Application->Title(), "Suche");
 }

@@ -148,7 +148,54 @@ INSTANTIATE_TEST_SUITE_P(
                     217,
                     {kNotFound}},
         ProcessCase{
-            "without its form, abort", &kToolWithoutForm, "", "answer abort\n", 0, {kNotFound}}));
+            "without its form, abort", &kToolWithoutForm, "", "answer abort\n", 0, {kNotFound}},
+        // A host that cannot block answers the prompt later, from its loop.
+        ProcessCase{"without its form, continue later",
+                    &kToolWithoutForm,
+                    "",
+                    "defer-prompts\n"
+                    "answer-open continue\n",
+                    217,
+                    {kNotFound}},
+        ProcessCase{"without its form, abort later",
+                    &kToolWithoutForm,
+                    "",
+                    "defer-prompts\n"
+                    "answer-open abort\n",
+                    0,
+                    {kNotFound}},
+        ProcessCase{"without its form, no answer before the loop ends",
+                    &kToolWithoutForm,
+                    "",
+                    "defer-prompts\n",
+                    0,
+                    {kNotFound}}));
+
+// The prompt open while the loop runs on: no input reaches the form until it is answered.
+INSTANTIATE_TEST_SUITE_P(HandlerExceptionsAnsweredLater, Process,
+                         ::testing::Values(ProcessCase{"continue",
+                                                       &kFixture,
+                                                       "",
+                                                       "defer-prompts\n"
+                                                       "click Button1\n"
+                                                       "click Button4\n"
+                                                       "print EdtLog\n"
+                                                       "answer-open continue\n"
+                                                       "click Button4\n"
+                                                       "print EdtLog\n",
+                                                       0,
+                                                       {"prompt: Fehler im Handler",
+                                                        "EdtLog=", "EdtLog=1"}},
+                                           ProcessCase{"abort",
+                                                       &kFixture,
+                                                       "",
+                                                       "defer-prompts\n"
+                                                       "click Button1\n"
+                                                       "answer-open abort\n"
+                                                       "click Button4\n"
+                                                       "print EdtLog\n",
+                                                       0,
+                                                       {"prompt: Fehler im Handler"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     HandlerExceptions, Process,

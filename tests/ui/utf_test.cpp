@@ -375,6 +375,7 @@ testing::AssertionResult EveryPathGives(std::u16string_view units, std::string_v
     return testing::AssertionSuccess();
 }
 
+#if defined(__x86_64__)
 // The path checked by other means than the code under test: the kernel lists "avx2" among a
 // processor's flags when the processor has it and the OS keeps its registers.
 bool ProcessorListsAvx2() {
@@ -387,6 +388,7 @@ bool ProcessorListsAvx2() {
     }
     return false;
 }
+#endif
 
 TEST(Utf16Paths, TheBestPathIsTheWidestThisMachineRuns) {
     EXPECT_TRUE(ui::detail::PathSupported(Utf16Path::Portable));

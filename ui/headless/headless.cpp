@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace ui::headless {
 
@@ -312,7 +313,9 @@ public:
     std::string Text() const override { return control_.Text(); }
     void SetReadOnly(bool readOnly) override { control_.SetReadOnly(readOnly); }
     void SetMaxLength(int maxLength) override { control_.SetMaxLength(maxLength); }
-    void SetAccessibleName(std::string_view name) override { control_.SetAccessibleName(name); }
+    void SetAccessibleName(std::string_view name, const NativeLabel&) override {
+        control_.SetAccessibleName(name);
+    }
     void Focus() override { control_.Focus(); }
     void SelectAll() override { control_.SelectAll(); }
     int PreferredHeight() const override { return EditHeight; }
@@ -343,6 +346,9 @@ private:
 class Layer final : public WidgetLayer {
 public:
     explicit Layer(Screen& screen) : screen_(screen) {}
+    ~Layer() override { screen_.openPrompts_.clear(); }
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
 
     std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
                                            FormListener& listener) override {
@@ -382,17 +388,23 @@ public:
     }
     void Wake() override {}
 
-    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override {
+    void ShowErrorPrompt(std::string_view title, std::string_view message,
+                         PromptDone done) override {
         screen_.prompts_.emplace_back(message);
         screen_.promptTitles_.emplace_back(title);
         std::printf("prompt: %.*s\n", static_cast<int>(message.size()), message.data());
         std::fflush(stdout);
+        if (screen_.deferPrompts_) {
+            screen_.openPrompts_.push_back(std::move(done));
+            return;
+        }
         if (screen_.answers_.empty()) {
-            return PromptAnswer::Abort;
+            done(PromptAnswer::Abort);
+            return;
         }
         const PromptAnswer answer = screen_.answers_.front();
         screen_.answers_.pop_front();
-        return answer;
+        done(answer);
     }
 
 private:
@@ -474,6 +486,9 @@ void Screen::Remove(Control& control) noexcept {
 }
 
 void Screen::Type(std::string_view utf8) {
+    if (PromptOpen()) {
+        return;
+    }
     std::size_t i = 0;
     while (i < utf8.size()) {
         std::size_t next = i + 1;
@@ -494,6 +509,9 @@ void Screen::Type(std::string_view utf8) {
 }
 
 void Screen::KeyDown(NativeKey key, ShiftState shift) {
+    if (PromptOpen()) {
+        return;
+    }
     Control* control = focused_;
     if (control == nullptr) {
         return;
@@ -505,6 +523,9 @@ void Screen::KeyDown(NativeKey key, ShiftState shift) {
 }
 
 void Screen::KeyUp(NativeKey key, ShiftState shift) {
+    if (PromptOpen()) {
+        return;
+    }
     const std::optional<Key> core = CoreKey(key);
     if (Control* control = focused_; control != nullptr && core && control->Focusable()) {
         control->Focusable()->KeyUp(*core, shift);
@@ -517,12 +538,18 @@ void Screen::Press(NativeKey key, ShiftState shift) {
 }
 
 void Screen::Paste(std::string_view utf8) {
+    if (PromptOpen()) {
+        return;
+    }
     if (focused_ != nullptr) {
         focused_->Insert(utf8);
     }
 }
 
 void Screen::Click(std::string_view name) {
+    if (PromptOpen()) {
+        return;
+    }
     Control& control = Find(name);
     switch (control.Kind()) {
     case ControlKind::Edit:
@@ -539,6 +566,9 @@ void Screen::Click(std::string_view name) {
 }
 
 void Screen::Close() {
+    if (PromptOpen()) {
+        return;
+    }
     if (Control* form = ActiveForm()) {
         form->Form()->CloseRequested();
     }
@@ -593,9 +623,20 @@ std::vector<std::string> Screen::Names() const {
     return names;
 }
 
+void Screen::AnswerOpenPrompt(PromptAnswer answer) {
+    if (openPrompts_.empty()) {
+        throw std::logic_error("no prompt is open");
+    }
+    const PromptDone done = std::move(openPrompts_.front());
+    openPrompts_.pop_front();
+    done(answer);
+}
+
 void Screen::Reset() {
     focusLog_.clear();
     answers_.clear();
+    deferPrompts_ = false;
+    openPrompts_.clear();
     prompts_.clear();
     promptTitles_.clear();
     steps_.clear();

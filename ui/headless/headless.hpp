@@ -96,6 +96,11 @@ public:
 
     // The error prompt takes its answers from this queue; with none left it answers Abort.
     void AnswerPrompt(PromptAnswer answer) { answers_.push_back(answer); }
+    // With deferred prompts the prompt stays open, as in a host that cannot block, until
+    // AnswerOpenPrompt(); meanwhile no input reaches the forms.
+    void DeferPrompts(bool on) noexcept { deferPrompts_ = on; }
+    bool PromptOpen() const noexcept { return !openPrompts_.empty(); }
+    void AnswerOpenPrompt(PromptAnswer answer);
     const std::vector<std::string>& Prompts() const noexcept { return prompts_; }
     // The caption of each prompt, in the same order.
     const std::vector<std::string>& PromptTitles() const noexcept { return promptTitles_; }
@@ -123,6 +128,8 @@ private:
     std::vector<std::string> focusLog_;
     bool active_ = false;
     std::deque<PromptAnswer> answers_;
+    bool deferPrompts_ = false;
+    std::deque<PromptDone> openPrompts_;
     std::vector<std::string> prompts_;
     std::vector<std::string> promptTitles_;
     std::string title_;

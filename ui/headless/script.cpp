@@ -55,6 +55,13 @@ void LoadScript(Screen& screen) {
         if (command == "answer") {
             screen.AnswerPrompt(argument == "continue" ? PromptAnswer::Continue
                                                        : PromptAnswer::Abort);
+        } else if (command == "defer-prompts") {
+            screen.DeferPrompts(true);
+        } else if (command == "answer-open") {
+            screen.Later([&screen, answer = argument == "continue" ? PromptAnswer::Continue
+                                                                   : PromptAnswer::Abort] {
+                screen.AnswerOpenPrompt(answer);
+            });
         } else if (command == "type") {
             screen.Later([&screen, argument] { screen.Type(argument); });
         } else if (command == "paste") {

@@ -265,7 +265,7 @@ public:
     void SetMaxLength(int maxLength) override {
         edit_->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
     }
-    void SetAccessibleName(std::string_view name) override {
+    void SetAccessibleName(std::string_view name, const NativeLabel&) override {
         edit_->setAccessibleName(ToQString(name));
     }
     void Focus() override { edit_->setFocus(Qt::OtherFocusReason); }
@@ -343,7 +343,13 @@ public:
         }
     }
 
-    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override {
+    void ShowErrorPrompt(std::string_view title, std::string_view message,
+                         PromptDone done) override {
+        done(Prompt(title, message));
+    }
+
+private:
+    PromptAnswer Prompt(std::string_view title, std::string_view message) {
         if (!ensureApplication_()) {
             // Nowhere to show it: the message goes to the standard error stream, and the
             // answer is the one that reports the failure.
@@ -359,7 +365,6 @@ public:
         return box.clickedButton() == goOn ? PromptAnswer::Continue : PromptAnswer::Abort;
     }
 
-private:
     std::function<bool()> ensureApplication_;
     QEventLoop* loop_ = nullptr;
 };

@@ -254,7 +254,7 @@ public:
     }
     // Assistive technology names an edit by the label created just before it, which the
     // form's order of creation already gives.
-    void SetAccessibleName(std::string_view) override {}
+    void SetAccessibleName(std::string_view, const NativeLabel&) override {}
     void Focus() override { SetFocus(Handle()); }
     void SelectAll() override { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
     int PreferredHeight() const override {
@@ -474,7 +474,10 @@ public:
         }
     }
 
-    PromptAnswer ShowErrorPrompt(std::string_view title, std::string_view message) override;
+    void ShowErrorPrompt(std::string_view title, std::string_view message,
+                         PromptDone done) override {
+        done(Prompt(title, message));
+    }
 
     HFONT Font() const noexcept {
         return font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -496,6 +499,9 @@ public:
     }
 
 private:
+    // A message box: it blocks until the user answers.
+    PromptAnswer Prompt(std::string_view title, std::string_view message);
+
     static LRESULT CALLBACK ApplicationProc(HWND handle, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
         auto* layer = reinterpret_cast<Layer*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
@@ -695,7 +701,7 @@ LRESULT CALLBACK PromptHookProc(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(promptHook, code, wParam, lParam);
 }
 
-PromptAnswer Layer::ShowErrorPrompt(std::string_view title, std::string_view message) {
+PromptAnswer Layer::Prompt(std::string_view title, std::string_view message) {
     const std::wstring text = Wide(message);
     const std::wstring caption = Wide(title);
     HWND owner = mainForm_ != nullptr && IsWindowVisible(mainForm_->Handle()) ? mainForm_->Handle()

@@ -1,0 +1,390 @@
+// The DOM side of the web backend: the functions web.cpp imports. Every element the core
+// asks for is kept in `elements` under a number; the number goes back to C++. DOM events
+// call the exported wortsuche_web_* functions of web.cpp with the address of the C++ object
+// that listens, synchronously, so that the core's answer decides preventDefault().
+
+mergeInto(LibraryManager.library, {
+  $wortsucheDom__postset: 'wortsucheDom.init();',
+  $wortsucheDom: {
+    // Made in init(): the library's values are written into the runtime as source text.
+    elements: null,
+    next: 1,
+    screen: null,
+    prompts: [],
+    wake: null,
+    woken: false,
+    // The core's keys by the DOM's key names; the numbers are those of ui::Key.
+    keys: {Tab: 0, Enter: 1, Escape: 2, ' ': 3, ArrowLeft: 4, ArrowUp: 5, ArrowRight: 6,
+      ArrowDown: 7},
+    init: function() {
+      wortsucheDom.elements = new Map();
+      wortsucheDom.screen = document.getElementById('wortsuche-screen') || document.body;
+    },
+    // Listeners report only while their element lives: from the moment the C++ object goes,
+    // nothing more reaches it (removing a focused element may blur it, for one).
+    on: function(element, type, listener) {
+      element.addEventListener(type, (event) => {
+        if (element.wortsucheLive) {
+          listener(event);
+        }
+      });
+    },
+    add: function(element) {
+      element.wortsucheLive = true;
+      const id = wortsucheDom.next++;
+      wortsucheDom.elements.set(id, element);
+      return id;
+    },
+    get: function(id) {
+      return wortsucheDom.elements.get(id);
+    },
+    // A unique id for the element of a named component (the label's `for` needs one).
+    uniqueId: function(name) {
+      let id = name || 'w';
+      for (let n = 2; document.getElementById(id); ++n) {
+        id = name + '-' + n;
+      }
+      return id;
+    },
+    // Reports the core's keys of a focusable element; an input method's keys stay with it.
+    listenForKeys: function(element, handle) {
+      const report = (event, down) => {
+        if (event.isComposing || event.keyCode === 229 || event.metaKey) {
+          return;
+        }
+        const key = wortsucheDom.keys[event.key];
+        if (key === undefined || wortsucheDom.modalOpen()) {
+          return;
+        }
+        if (!down && event.repeat) {
+          return;
+        }
+        if (_wortsuche_web_key(handle, down ? 1 : 0, key, event.shiftKey ? 1 : 0,
+            event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0)) {
+          event.preventDefault();
+        }
+      };
+      wortsucheDom.on(element, 'keydown', (event) => report(event, true));
+      wortsucheDom.on(element, 'keyup', (event) => report(event, false));
+      wortsucheDom.on(element, 'focus', () => _wortsuche_web_focus(handle, 1));
+      wortsucheDom.on(element, 'blur', () => _wortsuche_web_focus(handle, 0));
+    },
+    modalOpen: function() {
+      return wortsucheDom.prompts.length > 0;
+    },
+    // The element's size as its content asks, in whole pixels: one layout for both.
+    measure: function(element) {
+      const style = element.style;
+      const saved = [style.width, style.height];
+      style.width = 'auto';
+      style.height = 'auto';
+      const rect = element.getBoundingClientRect();
+      [style.width, style.height] = saved;
+      return [Math.ceil(rect.width), Math.ceil(rect.height)];
+    },
+    showNextPrompt: function() {
+      const prompt = wortsucheDom.prompts[0];
+      if (!prompt || prompt.dialog.open) {
+        return;
+      }
+      document.body.appendChild(prompt.dialog);
+      prompt.dialog.showModal();
+      prompt.goOn.focus();
+    },
+    answerPrompt: function(prompt, answer) {
+      if (wortsucheDom.prompts[0] !== prompt) {
+        return;
+      }
+      wortsucheDom.prompts.shift();
+      prompt.dialog.close();
+      prompt.dialog.remove();
+      _wortsuche_web_prompt_answered(prompt.token, answer);
+      wortsucheDom.showNextPrompt();
+    },
+  },
+
+  wortsuche_dom_set_title__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_title: function(title) {
+    document.title = UTF8ToString(title);
+  },
+
+  wortsuche_dom_default_title__deps: ['$wortsucheDom'],
+  wortsuche_dom_default_title: function() {
+    // The page's file name without its extension, as a program's is its executable's.
+    const file = decodeURIComponent(location.pathname.split('/').pop() || '');
+    const stem = file.replace(/\.[^.]*$/, '') || document.title;
+    const size = lengthBytesUTF8(stem) + 1;
+    const buffer = _malloc(size);
+    stringToUTF8(stem, buffer, size);
+    return buffer;
+  },
+
+  wortsuche_dom_set_icon__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_icon: function(data, size, type) {
+    let binary = '';
+    for (let i = data; i < data + size; ++i) {
+      binary += String.fromCharCode(HEAPU8[i]);
+    }
+    const url = 'data:' + UTF8ToString(type) + ';base64,' + btoa(binary);
+    // After the form has come up: the tab's icon is no reason to keep the first focus waiting.
+    setTimeout(() => {
+      let link = document.querySelector('link[rel="icon"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = 'icon';
+        document.head.appendChild(link);
+      }
+      link.href = url;
+    }, 0);
+  },
+
+  wortsuche_dom_create_form__deps: ['$wortsucheDom'],
+  wortsuche_dom_create_form: function(name, handle) {
+    const form = document.createElement('div');
+    form.className = 'wortsuche-form';
+    form.id = wortsucheDom.uniqueId(UTF8ToString(name));
+    // Hidden but laid out, so that its children can be measured before it shows.
+    form.style.visibility = 'hidden';
+    // A click on the form itself or on a label leaves the focus where it is, as on a desktop.
+    form.addEventListener('mousedown', (event) => {
+      if (event.target === form || event.target.tagName === 'LABEL') {
+        event.preventDefault();
+      }
+    });
+    form.addEventListener('click', (event) => {
+      if (event.target.tagName === 'LABEL') {
+        event.preventDefault();
+      }
+    });
+    const id = wortsucheDom.add(form);
+    form.wortsucheActivated = () => {
+      if (form.wortsucheLive && !wortsucheDom.modalOpen()) {
+        _wortsuche_web_activated(handle);
+      }
+    };
+    window.addEventListener('focus', form.wortsucheActivated);
+    wortsucheDom.screen.appendChild(form);
+    return id;
+  },
+
+  wortsuche_dom_set_client_size__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_client_size: function(id, width, height) {
+    const form = wortsucheDom.get(id);
+    form.style.width = width + 'px';
+    form.style.height = height + 'px';
+  },
+
+  wortsuche_dom_show_form__deps: ['$wortsucheDom'],
+  wortsuche_dom_show_form: function(id, handle) {
+    const form = wortsucheDom.get(id);
+    form.style.visibility = '';
+    if (document.hasFocus()) {
+      _wortsuche_web_activated(handle);
+    }
+  },
+
+  wortsuche_dom_create_child__deps: ['$wortsucheDom'],
+  wortsuche_dom_create_child: function(formId, kind, name, handle) {
+    const tags = ['label', 'input', 'button'];
+    const element = document.createElement(tags[kind]);
+    element.id = wortsucheDom.uniqueId(UTF8ToString(name));
+    if (kind === 1) {
+      element.type = 'text';
+      element.autocomplete = 'off';
+      // An input method's text counts once it is committed.
+      wortsucheDom.on(element, 'input', (event) => {
+        if (!event.isComposing) {
+          _wortsuche_web_text_changed(handle);
+        }
+      });
+      wortsucheDom.on(element, 'compositionend', () => _wortsuche_web_text_changed(handle));
+    } else if (kind === 2) {
+      element.type = 'button';
+      // A click with the mouse or by assistive technology. The keys that press a button
+      // come as key events first; where the core takes them, no click follows.
+      wortsucheDom.on(element, 'click', () => _wortsuche_web_clicked(handle));
+    }
+    if (kind !== 0) {
+      wortsucheDom.listenForKeys(element, handle);
+    }
+    wortsucheDom.get(formId).appendChild(element);
+    return wortsucheDom.add(element);
+  },
+
+  wortsuche_dom_destroy__deps: ['$wortsucheDom'],
+  wortsuche_dom_destroy: function(id) {
+    const element = wortsucheDom.get(id);
+    wortsucheDom.elements.delete(id);
+    element.wortsucheLive = false;
+    if (element.wortsucheActivated) {
+      window.removeEventListener('focus', element.wortsucheActivated);
+    }
+    element.remove();
+  },
+
+  wortsuche_dom_set_bounds__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_bounds: function(id, left, top, width, height) {
+    const style = wortsucheDom.get(id).style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+  },
+
+  wortsuche_dom_set_text_content__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_text_content: function(id, text) {
+    wortsucheDom.get(id).textContent = UTF8ToString(text);
+  },
+
+  wortsuche_dom_label_size__deps: ['$wortsucheDom'],
+  wortsuche_dom_label_size: function(id, size) {
+    const [width, height] = wortsucheDom.measure(wortsucheDom.get(id));
+    HEAP32[size >> 2] = width;
+    HEAP32[(size >> 2) + 1] = height;
+  },
+
+  wortsuche_dom_edit_height__deps: ['$wortsucheDom'],
+  wortsuche_dom_edit_height: function(id) {
+    return wortsucheDom.measure(wortsucheDom.get(id))[1];
+  },
+
+  // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
+  wortsuche_dom_set_value__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_value: function(id, utf16, units) {
+    const decoder = new TextDecoder('utf-16le');
+    wortsucheDom.get(id).value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+  },
+
+  wortsuche_dom_value_units__deps: ['$wortsucheDom'],
+  wortsuche_dom_value_units: function(id) {
+    return wortsucheDom.get(id).value.length;
+  },
+
+  // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
+  // a lone surrogate half becomes EF BF BD, the rule of ui/utf.hpp. Returns the bytes written.
+  wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
+  wortsuche_dom_value_utf8: function(id, buffer, capacity) {
+    const value = wortsucheDom.get(id).value;
+    const encoder = new TextEncoder();
+    return encoder.encodeInto(value, HEAPU8.subarray(buffer, buffer + capacity)).written;
+  },
+
+  wortsuche_dom_set_flag__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_flag: function(id, flag, on) {
+    const element = wortsucheDom.get(id);
+    switch (flag) {
+      case 0:
+        element.readOnly = !!on;
+        break;
+      case 1:
+        // The default button: drawn as such, and Enter announced as its key.
+        element.classList.toggle('wortsuche-default', !!on);
+        if (on) {
+          element.setAttribute('aria-keyshortcuts', 'Enter');
+        } else {
+          element.removeAttribute('aria-keyshortcuts');
+        }
+        break;
+      case 2:
+        element.classList.toggle('wortsuche-pressed', !!on);
+        break;
+    }
+  },
+
+  wortsuche_dom_set_max_length__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_max_length: function(id, units) {
+    const element = wortsucheDom.get(id);
+    if (units > 0) {
+      element.maxLength = units;
+    } else {
+      element.removeAttribute('maxlength');
+    }
+  },
+
+  wortsuche_dom_set_label__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_label: function(id, labelId) {
+    wortsucheDom.get(labelId).htmlFor = wortsucheDom.get(id).id;
+  },
+
+  wortsuche_dom_focus__deps: ['$wortsucheDom'],
+  wortsuche_dom_focus: function(id) {
+    wortsucheDom.get(id).focus({preventScroll: true});
+  },
+
+  wortsuche_dom_select_all__deps: ['$wortsucheDom'],
+  wortsuche_dom_select_all: function(id) {
+    const element = wortsucheDom.get(id);
+    element.setSelectionRange(0, element.value.length, 'backward');
+  },
+
+  wortsuche_dom_prompt__deps: ['$wortsucheDom'],
+  wortsuche_dom_prompt: function(title, message, token) {
+    const dialog = document.createElement('dialog');
+    dialog.className = 'wortsuche-prompt';
+    dialog.setAttribute('role', 'alertdialog');
+    const heading = document.createElement('h1');
+    heading.id = wortsucheDom.uniqueId('wortsuche-prompt-title');
+    heading.textContent = UTF8ToString(title);
+    const text = document.createElement('p');
+    text.id = wortsucheDom.uniqueId('wortsuche-prompt-message');
+    text.textContent = UTF8ToString(message);
+    dialog.setAttribute('aria-labelledby', heading.id);
+    dialog.setAttribute('aria-describedby', text.id);
+    const buttons = document.createElement('div');
+    buttons.className = 'wortsuche-prompt-buttons';
+    const goOn = document.createElement('button');
+    goOn.type = 'button';
+    goOn.textContent = 'Fortfahren';
+    goOn.className = 'wortsuche-default';
+    const abort = document.createElement('button');
+    abort.type = 'button';
+    abort.textContent = 'Abbrechen';
+    buttons.append(goOn, abort);
+    dialog.append(heading, text, buttons);
+    const prompt = {dialog: dialog, goOn: goOn, token: token};
+    // The numbers are those of ui::PromptAnswer. Escape cancels, as in a message box.
+    goOn.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, 0));
+    abort.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, 1));
+    dialog.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      wortsucheDom.answerPrompt(prompt, 1);
+    });
+    wortsucheDom.prompts.push(prompt);
+    wortsucheDom.showNextPrompt();
+  },
+
+  wortsuche_dom_close_prompts__deps: ['$wortsucheDom'],
+  wortsuche_dom_close_prompts: function() {
+    for (const prompt of wortsucheDom.prompts.splice(0)) {
+      prompt.dialog.remove();
+    }
+  },
+
+  // The main loop waits here, with the browser's own loop running, until wortsuche_dom_wake.
+  wortsuche_dom_wait__deps: ['$wortsucheDom'],
+  wortsuche_dom_wait: function() {
+    return Asyncify.handleSleep((wakeUp) => {
+      if (wortsucheDom.woken) {
+        wortsucheDom.woken = false;
+        wakeUp();
+        return;
+      }
+      wortsucheDom.wake = () => {
+        wortsucheDom.wake = null;
+        wakeUp();
+      };
+    });
+  },
+
+  wortsuche_dom_wake__deps: ['$wortsucheDom'],
+  wortsuche_dom_wake: function() {
+    if (wortsucheDom.wake) {
+      // Resumed from the browser's loop, not from inside the event that woke it.
+      const wake = wortsucheDom.wake;
+      setTimeout(wake, 0);
+      wortsucheDom.wake = null;
+    } else {
+      wortsucheDom.woken = true;
+    }
+  },
+});

@@ -1,0 +1,378 @@
+// The web backend: the page is the window. A form is a block of the page at its client size,
+// its children real <label>, <input> and <button> elements at their bounds; the document's
+// title is the form's caption. The browser owns the event loop: the core's loop waits on it
+// without blocking it (ui/web/library.js), and the error prompt is a modal <dialog> that
+// answers later. The DOM side is ui/web/library.js.
+//
+// What a page cannot do: place a window (a form's origin and placement are ignored: the page
+// centres it), close itself, or hold a taskbar entry (the application's title is the page's
+// until a form sets its caption).
+
+#include "ui/embedded_resources.hpp"
+#include "ui/utf.hpp"
+#include "ui/widget_layer.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <emscripten.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+// What ui/web/library.js provides.
+extern "C" {
+void wortsuche_dom_set_title(const char* title);
+char* wortsuche_dom_default_title();
+void wortsuche_dom_set_icon(const char* data, std::size_t size, const char* type);
+int wortsuche_dom_create_form(const char* name, void* handle);
+void wortsuche_dom_set_client_size(int id, int width, int height);
+void wortsuche_dom_show_form(int id, void* handle);
+int wortsuche_dom_create_child(int form, int kind, const char* name, void* handle);
+void wortsuche_dom_destroy(int id);
+void wortsuche_dom_set_bounds(int id, int left, int top, int width, int height);
+void wortsuche_dom_set_text_content(int id, const char* text);
+void wortsuche_dom_label_size(int id, int* size);
+int wortsuche_dom_edit_height(int id);
+void wortsuche_dom_set_value(int id, const char16_t* utf16, std::size_t units);
+std::size_t wortsuche_dom_value_units(int id);
+std::size_t wortsuche_dom_value_utf8(int id, char* buffer, std::size_t capacity);
+void wortsuche_dom_set_flag(int id, int flag, int on);
+void wortsuche_dom_set_max_length(int id, int units);
+void wortsuche_dom_set_label(int id, int label);
+void wortsuche_dom_focus(int id);
+void wortsuche_dom_select_all(int id);
+void wortsuche_dom_prompt(const char* title, const char* message, int token);
+void wortsuche_dom_close_prompts();
+void wortsuche_dom_wait();
+void wortsuche_dom_wake();
+}
+
+namespace ui::web {
+namespace {
+
+// The element kinds of wortsuche_dom_create_child.
+enum class ElementKind { Label = 0, Edit = 1, Button = 2 };
+// The switches of wortsuche_dom_set_flag.
+enum class Flag { ReadOnly = 0, DefaultLook = 1, PressedLook = 2 };
+
+// One element of the page, removed with its object.
+class Element {
+public:
+    explicit Element(int id) noexcept : id_(id) {}
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+    ~Element() { wortsuche_dom_destroy(id_); }
+    int Id() const noexcept { return id_; }
+
+private:
+    int id_;
+};
+
+std::string Terminated(std::string_view text) {
+    return std::string(text);
+}
+
+class Form final : public NativeForm {
+public:
+    Form(const FormParams& params, FormListener& listener)
+        : listener_(listener), element_(wortsuche_dom_create_form(params.name.c_str(), this)),
+          caption_(params.caption) {
+        SetGeometry(params.geometry);
+    }
+    ~Form() override = default;
+
+    void SetCaption(std::string_view caption) override {
+        caption_ = caption;
+        if (shown_) {
+            wortsuche_dom_set_title(caption_.c_str());
+        }
+    }
+    // The client size; a page has no origin or placement to give a window.
+    void SetGeometry(const FormGeometry& geometry) override {
+        wortsuche_dom_set_client_size(element_.Id(), geometry.client.width, geometry.client.height);
+    }
+    void Show() override {
+        shown_ = true;
+        wortsuche_dom_set_title(caption_.c_str());
+        wortsuche_dom_show_form(element_.Id(), this);
+    }
+
+    int Id() const noexcept { return element_.Id(); }
+    FormListener& Listener() const noexcept { return listener_; }
+
+private:
+    FormListener& listener_;
+    Element element_;
+    std::string caption_;
+    bool shown_ = false;
+};
+
+int FormId(NativeForm& parent) {
+    return static_cast<Form&>(parent).Id();
+}
+
+void SetBoundsOf(const Element& element, const Rect& r) {
+    wortsuche_dom_set_bounds(element.Id(), r.left, r.top, r.width, r.height);
+}
+
+class Label final : public NativeLabel {
+public:
+    Label(NativeForm& parent, const LabelParams& params)
+        : element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Label),
+                                              params.name.c_str(), nullptr)) {
+        SetCaption(params.caption);
+        SetBounds(params.bounds);
+    }
+    void SetBounds(const Rect& bounds) override { SetBoundsOf(element_, bounds); }
+    void SetCaption(std::string_view caption) override {
+        wortsuche_dom_set_text_content(element_.Id(), Terminated(caption).c_str());
+    }
+    Size PreferredSize() const override {
+        int size[2] = {0, 0};
+        wortsuche_dom_label_size(element_.Id(), size);
+        return {size[0], size[1]};
+    }
+    int Id() const noexcept { return element_.Id(); }
+
+private:
+    Element element_;
+};
+
+// What an element that takes the focus reports; the DOM side holds its address.
+class Focusable {
+public:
+    explicit Focusable(FocusListener& listener) noexcept : listener_(listener) {}
+    Focusable(const Focusable&) = delete;
+    Focusable& operator=(const Focusable&) = delete;
+    virtual ~Focusable() = default;
+
+    FocusListener& Listener() const noexcept { return listener_; }
+    virtual void TextChanged() noexcept {}
+    virtual void Clicked() noexcept {}
+
+private:
+    FocusListener& listener_;
+};
+
+class Edit final : public NativeEdit, private Focusable {
+public:
+    Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
+        : Focusable(listener), listener_(listener),
+          element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Edit),
+                                              params.name.c_str(), static_cast<Focusable*>(this))) {
+        SetValue(params.text);
+        SetReadOnly(params.readOnly);
+        SetMaxLength(params.maxLength);
+        SetBounds(params.bounds);
+    }
+
+    void SetBounds(const Rect& bounds) override { SetBoundsOf(element_, bounds); }
+    void SetText(std::string_view text) override {
+        SetValue(text);
+        listener_.TextChanged();
+    }
+    std::string Text() const override {
+        // Every UTF-16 code unit takes at most three bytes of UTF-8.
+        std::string text(3 * wortsuche_dom_value_units(element_.Id()), '\0');
+        text.resize(wortsuche_dom_value_utf8(element_.Id(), text.data(), text.size()));
+        return text;
+    }
+    void SetReadOnly(bool readOnly) override {
+        wortsuche_dom_set_flag(element_.Id(), static_cast<int>(Flag::ReadOnly), readOnly ? 1 : 0);
+    }
+    void SetMaxLength(int maxLength) override {
+        wortsuche_dom_set_max_length(element_.Id(), maxLength);
+    }
+    // The label's `for` names the field.
+    void SetAccessibleName(std::string_view, const NativeLabel& label) override;
+    void Focus() override { wortsuche_dom_focus(element_.Id()); }
+    void SelectAll() override { wortsuche_dom_select_all(element_.Id()); }
+    int PreferredHeight() const override { return wortsuche_dom_edit_height(element_.Id()); }
+
+private:
+    void SetValue(std::string_view text) {
+        const std::u16string units = Utf8ToUtf16(text);
+        wortsuche_dom_set_value(element_.Id(), units.data(), units.size());
+    }
+    void TextChanged() noexcept override { listener_.TextChanged(); }
+
+    EditListener& listener_;
+    Element element_;
+};
+
+class Button final : public NativeButton, private Focusable {
+public:
+    Button(NativeForm& parent, const ButtonParams& params, ButtonListener& listener)
+        : Focusable(listener), listener_(listener),
+          element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Button),
+                                              params.name.c_str(), static_cast<Focusable*>(this))) {
+        SetCaption(params.caption);
+        SetBounds(params.bounds);
+    }
+
+    void SetBounds(const Rect& bounds) override { SetBoundsOf(element_, bounds); }
+    void SetCaption(std::string_view caption) override {
+        wortsuche_dom_set_text_content(element_.Id(), Terminated(caption).c_str());
+    }
+    void Focus() override { wortsuche_dom_focus(element_.Id()); }
+    void SetDefaultLook(bool on) override {
+        wortsuche_dom_set_flag(element_.Id(), static_cast<int>(Flag::DefaultLook), on ? 1 : 0);
+    }
+    void SetPressedLook(bool on) override {
+        wortsuche_dom_set_flag(element_.Id(), static_cast<int>(Flag::PressedLook), on ? 1 : 0);
+    }
+
+private:
+    void Clicked() noexcept override { listener_.Clicked(); }
+
+    ButtonListener& listener_;
+    Element element_;
+};
+
+void Edit::SetAccessibleName(std::string_view, const NativeLabel& label) {
+    wortsuche_dom_set_label(element_.Id(), static_cast<const Label&>(label).Id());
+}
+
+class Layer final : public WidgetLayer {
+public:
+    Layer() = default;
+    ~Layer() override { wortsuche_dom_close_prompts(); }
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
+                                           FormListener& listener) override {
+        return std::make_unique<Form>(params, listener);
+    }
+    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
+                                             const LabelParams& params) override {
+        return std::make_unique<Label>(parent, params);
+    }
+    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
+                                           EditListener& listener) override {
+        return std::make_unique<Edit>(parent, params, listener);
+    }
+    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
+                                               ButtonListener& listener) override {
+        return std::make_unique<Button>(parent, params, listener);
+    }
+
+    void RunLoop(const std::function<bool()>& stillRunning) override {
+        while (stillRunning()) {
+            wortsuche_dom_wait();
+        }
+    }
+    void Wake() override { wortsuche_dom_wake(); }
+
+    void ShowErrorPrompt(std::string_view title, std::string_view message,
+                         PromptDone done) override {
+        const int token = nextToken_++;
+        prompts_.emplace(token, std::move(done));
+        wortsuche_dom_prompt(Terminated(title).c_str(), Terminated(message).c_str(), token);
+    }
+
+    void PromptAnswered(int token, PromptAnswer answer) {
+        const auto open = prompts_.find(token);
+        if (open == prompts_.end()) {
+            return;
+        }
+        const PromptDone done = std::move(open->second);
+        prompts_.erase(open);
+        done(answer);
+    }
+
+private:
+    std::map<int, PromptDone> prompts_;
+    int nextToken_ = 1;
+};
+
+Layer* theLayer = nullptr;
+
+class Platform final : public ui::Platform {
+public:
+    Platform() { theLayer = &widgets_; }
+    ~Platform() override { theLayer = nullptr; }
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // The favicon is the program's icon.
+    void Initialize() override {
+        if (const std::optional<std::string> icon = FindEmbeddedResource("MAINICON")) {
+            wortsuche_dom_set_icon(icon->data(), icon->size(), "image/x-icon");
+        }
+    }
+    void SetTitle(std::string_view title) override {
+        wortsuche_dom_set_title(Terminated(title).c_str());
+    }
+    std::string DefaultTitle() const override {
+        const std::unique_ptr<char, decltype(&std::free)> title(wortsuche_dom_default_title(),
+                                                                &std::free);
+        return title ? std::string(title.get()) : std::string();
+    }
+    std::optional<std::string> LoadDataResource(std::string_view name) const override {
+        return FindEmbeddedResource(name);
+    }
+    WidgetLayer& Widgets() override { return widgets_; }
+
+private:
+    Layer widgets_;
+};
+
+Focusable& FocusableAt(void* handle) {
+    return *static_cast<Focusable*>(handle);
+}
+
+} // namespace
+} // namespace ui::web
+
+// What the DOM's listeners call, with the address the element was created with.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int wortsuche_web_key(void* handle, int down, int key, int shift, int ctrl,
+                                           int alt) {
+    using namespace ui;
+    FocusListener& listener = web::FocusableAt(handle).Listener();
+    const ShiftState state{shift != 0, ctrl != 0, alt != 0};
+    const auto coreKey = static_cast<Key>(key);
+    return (down != 0 ? listener.KeyDown(coreKey, state) : listener.KeyUp(coreKey, state)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_focus(void* handle, int in) {
+    ui::FocusListener& listener = ui::web::FocusableAt(handle).Listener();
+    if (in != 0) {
+        listener.FocusIn();
+    } else {
+        listener.FocusOut();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_text_changed(void* handle) {
+    ui::web::FocusableAt(handle).TextChanged();
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_clicked(void* handle) {
+    ui::web::FocusableAt(handle).Clicked();
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_activated(void* handle) {
+    static_cast<ui::web::Form*>(handle)->Listener().Activated();
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_prompt_answered(int token, int answer) {
+    if (ui::web::theLayer != nullptr) {
+        ui::web::theLayer->PromptAnswered(token, answer == 0 ? ui::PromptAnswer::Continue
+                                                             : ui::PromptAnswer::Abort);
+    }
+}
+}
+
+namespace ui {
+
+std::unique_ptr<Platform> CreatePlatform(CommandLine) {
+    return std::make_unique<web::Platform>();
+}
+
+} // namespace ui
