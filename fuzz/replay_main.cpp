@@ -255,7 +255,9 @@ void Run(const Input& input, bool print) {
         }
         std::fprintf(stderr, "\n");
     }
-    LLVMFuzzerTestOneInput(input.data(), input.size());
+    // Like libFuzzer, an empty input still comes with a valid pointer.
+    const std::uint8_t nothing = 0;
+    LLVMFuzzerTestOneInput(input.empty() ? &nothing : input.data(), input.size());
 }
 
 } // namespace
