@@ -258,29 +258,33 @@ std::size_t Lowest(std::uint64_t mask) {
 #if WORTSUCHE_X86_KERNELS
 struct Sse2Blocks {
     using Block = __m128i;
-    static Block Load(const unsigned char* p) {
+    static WORTSUCHE_INLINE Block Load(const unsigned char* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    static Block Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static WORTSUCHE_INLINE Block Splat(unsigned char byte) {
+        return _mm_set1_epi8(static_cast<char>(byte));
+    }
     // All ones in the bytes where a and b are equal, zero elsewhere.
-    static Block Equal(Block a, Block b) { return _mm_cmpeq_epi8(a, b); }
-    static Block And(Block a, Block b) { return _mm_and_si128(a, b); }
-    static Block Or(Block a, Block b) { return _mm_or_si128(a, b); }
+    static WORTSUCHE_INLINE Block Equal(Block a, Block b) { return _mm_cmpeq_epi8(a, b); }
+    static WORTSUCHE_INLINE Block And(Block a, Block b) { return _mm_and_si128(a, b); }
+    static WORTSUCHE_INLINE Block Or(Block a, Block b) { return _mm_or_si128(a, b); }
     // Bit i is the top bit of byte i.
-    static std::uint32_t Mask(Block v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
-    static bool Any(Block v) { return Mask(v) != 0; }
+    static WORTSUCHE_INLINE std::uint32_t Mask(Block v) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    }
+    static WORTSUCHE_INLINE bool Any(Block v) { return Mask(v) != 0; }
 };
 using Blocks16 = Sse2Blocks;
 #else // WORTSUCHE_WASM_KERNEL
 struct Simd128Blocks {
     using Block = v128_t;
-    static Block Load(const unsigned char* p) { return wasm_v128_load(p); }
-    static Block Splat(unsigned char byte) { return wasm_u8x16_splat(byte); }
-    static Block Equal(Block a, Block b) { return wasm_i8x16_eq(a, b); }
-    static Block And(Block a, Block b) { return wasm_v128_and(a, b); }
-    static Block Or(Block a, Block b) { return wasm_v128_or(a, b); }
-    static std::uint32_t Mask(Block v) { return wasm_i8x16_bitmask(v); }
-    static bool Any(Block v) { return wasm_v128_any_true(v); }
+    static WORTSUCHE_INLINE Block Load(const unsigned char* p) { return wasm_v128_load(p); }
+    static WORTSUCHE_INLINE Block Splat(unsigned char byte) { return wasm_u8x16_splat(byte); }
+    static WORTSUCHE_INLINE Block Equal(Block a, Block b) { return wasm_i8x16_eq(a, b); }
+    static WORTSUCHE_INLINE Block And(Block a, Block b) { return wasm_v128_and(a, b); }
+    static WORTSUCHE_INLINE Block Or(Block a, Block b) { return wasm_v128_or(a, b); }
+    static WORTSUCHE_INLINE std::uint32_t Mask(Block v) { return wasm_i8x16_bitmask(v); }
+    static WORTSUCHE_INLINE bool Any(Block v) { return wasm_v128_any_true(v); }
 };
 using Blocks16 = Simd128Blocks;
 #endif
@@ -288,22 +292,23 @@ using Blocks16 = Simd128Blocks;
 // The 16 positions whose probe bytes start at `r` and `o` that pass both probes, one byte of all
 // ones each.
 template <typename Blocks>
-typename Blocks::Block Probe16(const unsigned char* r, const unsigned char* o,
-                               typename Blocks::Block rare, typename Blocks::Block other) {
+WORTSUCHE_INLINE typename Blocks::Block Probe16(const unsigned char* r, const unsigned char* o,
+                                                typename Blocks::Block rare,
+                                                typename Blocks::Block other) {
     return Blocks::And(Blocks::Equal(Blocks::Load(r), rare), Blocks::Equal(Blocks::Load(o), other));
 }
 
 // Whether any of four blocks has a byte of all ones.
 template <typename Blocks>
-bool Any4(typename Blocks::Block b0, typename Blocks::Block b1, typename Blocks::Block b2,
-          typename Blocks::Block b3) {
+WORTSUCHE_INLINE bool Any4(typename Blocks::Block b0, typename Blocks::Block b1,
+                           typename Blocks::Block b2, typename Blocks::Block b3) {
     return Blocks::Any(Blocks::Or(Blocks::Or(b0, b1), Blocks::Or(b2, b3)));
 }
 
 // The top bits of the 64 bytes of four consecutive blocks.
 template <typename Blocks>
-std::uint64_t Mask64(typename Blocks::Block b0, typename Blocks::Block b1,
-                     typename Blocks::Block b2, typename Blocks::Block b3) {
+WORTSUCHE_INLINE std::uint64_t Mask64(typename Blocks::Block b0, typename Blocks::Block b1,
+                                      typename Blocks::Block b2, typename Blocks::Block b3) {
     return std::uint64_t{Blocks::Mask(b0)} | std::uint64_t{Blocks::Mask(b1)} << 16 |
            std::uint64_t{Blocks::Mask(b2)} << 32 | std::uint64_t{Blocks::Mask(b3)} << 48;
 }
@@ -374,7 +379,7 @@ std::size_t FindByteShort16(const unsigned char* t, std::size_t size, unsigned c
 #if WORTSUCHE_WASM_KERNEL
 // Which of the 64 bytes from `p` hold the byte of `key`, one bit a byte.
 template <typename Blocks>
-std::uint64_t ByteMask64(const unsigned char* p, typename Blocks::Block key) {
+WORTSUCHE_INLINE std::uint64_t ByteMask64(const unsigned char* p, typename Blocks::Block key) {
     return Mask64<Blocks>(
         Blocks::Equal(Blocks::Load(p), key), Blocks::Equal(Blocks::Load(p + 16), key),
         Blocks::Equal(Blocks::Load(p + 32), key), Blocks::Equal(Blocks::Load(p + 48), key));
