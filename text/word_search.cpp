@@ -284,7 +284,9 @@ struct Simd128Blocks {
     static WORTSUCHE_INLINE Block And(Block a, Block b) { return wasm_v128_and(a, b); }
     static WORTSUCHE_INLINE Block Or(Block a, Block b) { return wasm_v128_or(a, b); }
     static WORTSUCHE_INLINE std::uint32_t Mask(Block v) { return wasm_i8x16_bitmask(v); }
-    static WORTSUCHE_INLINE bool Any(Block v) { return wasm_v128_any_true(v); }
+    // Not v128.any_true: V8 makes one x86 instruction of the bitmask, several of any_true, and
+    // the 64-byte step runs some 9 % faster with it.
+    static WORTSUCHE_INLINE bool Any(Block v) { return Mask(v) != 0; }
 };
 using Blocks16 = Simd128Blocks;
 #endif
