@@ -43,9 +43,9 @@ loads nothing from the network, reads no files and keeps no settings. Copy it
 anywhere (a folder, a USB stick).
 
 It runs in current desktop browsers with JavaScript on: Chrome, Chromium and Edge
-91 or later, Firefox 89 or later, Safari 16.4 or later (the program uses
-WebAssembly's SIMD instructions, which these versions have). It is tested with
-Chromium.
+91 or later, Firefox 98 or later, Safari 16.4 or later (the program uses
+WebAssembly's SIMD instructions, and its error prompt the dialog element, which
+these versions have). It is tested with Chromium.
 
 The page is the window: the browser places it, and closing the tab ends it. The
 field's context menu is the browser's own.
