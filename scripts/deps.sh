@@ -29,10 +29,15 @@ WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-de
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
     x11-utils)
 
-# What building the release files needs: both programs, and the Debian package's tools
+# What building the page and serving it on this machine needs: Emscripten (which brings its
+# clang, wasm-ld, binaryen and Node.js) and python3 for the page's favicon, its zip and the
+# local web server.
+WORTSUCHE_WEB_PACKAGES=(cmake make emscripten nlohmann-json3-dev python3)
+
+# What building the release files needs: the three programs, and the Debian package's tools
 # (dpkg-shlibdeps computes its dependencies).
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
-    mingw-w64 python3 dpkg-dev gzip xz-utils git)
+    mingw-w64 emscripten python3 dpkg-dev gzip xz-utils git)
 
 # What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
 # the end-to-end runs under Xvfb (Wine's, and the Linux one's with its own D-Bus session,

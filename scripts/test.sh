@@ -13,12 +13,13 @@ wortsuche_install "${WORTSUCHE_TEST_PACKAGES[@]}"
 echo "== Format and shell script checks"
 bash scripts/lint.sh
 
-echo "== Release files: both programs in fresh build trees, dist/"
+echo "== Release files: the programs and the page in fresh build trees, dist/"
 bash scripts/release.sh
 
-echo "== Tests (with both programs' end-to-end suites, on the release builds)"
+echo "== Tests (with the programs' end-to-end suites, on the release builds)"
 cmake --preset native -DWORTSUCHE_WIN64_DIR="$PWD/build/release/win64" \
-    -DWORTSUCHE_LINUX_DIR="$PWD/build/release/linux" -DWORTSUCHE_DIST_DIR="$PWD/dist" >/dev/null
+    -DWORTSUCHE_LINUX_DIR="$PWD/build/release/linux" -DWORTSUCHE_WEB_DIR="$PWD/build/release/web" \
+    -DWORTSUCHE_DIST_DIR="$PWD/dist" >/dev/null
 cmake --build --preset native
 ctest --preset native
 
