@@ -72,7 +72,8 @@ LINUX_GCC = r"/usr/lib/gcc/x86_64-linux-gnu/[^/]+"
 # Emscripten's sysroot (Debian's emscripten builds its libraries into this cache) and
 # clang's own headers, which emcc compiles with.
 EM_SYSROOT = r"/usr/share/emscripten/cache/sysroot"
-EM_LIB = rf"{EM_SYSROOT}/lib/wasm32-emscripten"
+# The system libraries; an LTO build links their bitcode builds under lto/.
+EM_LIB = rf"{EM_SYSROOT}/lib/wasm32-emscripten(/lto)?"
 CLANG_HEADERS = r"/usr/lib/llvm-[0-9]+/lib/clang/[^/]+/include/"
 # Emscripten's own headers at the top of its sysroot's include folder; the other top-level
 # headers there are musl's.
@@ -125,15 +126,14 @@ COMPONENTS = [
     # libraries the Linux program links dynamically; their headers are compiled in
     ("qt6-base", r"^/usr/include/x86_64-linux-gnu/qt6/"),
     ("libxcb", r"^/usr/include/xcb/"),
-    # Emscripten (web): libc++ and libc++abi, its musl-based libc, compiler-rt, dlmalloc,
-    # and its own code: system libraries, the sysroot's own headers
+    # Emscripten (web): libc++ and libc++abi, its musl-based libc, compiler-rt, and its own
+    # code: system libraries (the allocator emmalloc among them), the sysroot's own headers
     ("libc++", rf"^{EM_LIB}/libc\+\+(-mt)?(-(no)?except)?\.a\("),
     ("libc++", rf"^{EM_SYSROOT}/include/c\+\+/"),
     ("libc++abi", rf"^{EM_LIB}/libc\+\+abi(-mt)?(-(no)?except)?\.a\("),
     ("musl", rf"^{EM_LIB}/libc(-mt)?(-debug)?\.a\("),
     ("compiler-rt", rf"^{EM_LIB}/libcompiler_rt(-mt)?(-wasm-sjlj)?\.a\("),
-    ("dlmalloc", rf"^{EM_LIB}/libdlmalloc(-mt)?(-debug)?(-noerrno)?(-tracing)?\.a\("),
-    ("emscripten", rf"^{EM_LIB}/lib(stubs|noexit|html5|sockets|GL|al)(-[a-z0-9_]+)*\.a\("),
+    ("emscripten", rf"^{EM_LIB}/lib(stubs|noexit|html5|sockets|GL|al|emmalloc)(-[a-z0-9_]+)*\.a\("),
     ("emscripten", rf"^{EM_LIB}/crt1(_reactor)?\.o$"),
     ("emscripten", rf"^{EM_SYSROOT}/include/(emscripten|compat|wasi)/"),
     ("emscripten", rf"^{EM_SYSROOT}/include/(" + "|".join(EM_TOP_HEADERS) + r")\.h$"),
