@@ -11,7 +11,6 @@
 // Exit status: the program's exit code; 1 when it crashed, 2 on a wrong command line, 3 when
 // it did not finish within the timeout (default 120 s, or WORTSUCHE_PAGE_TIMEOUT).
 
-import {chromium} from 'playwright-core';
 import {existsSync} from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -44,6 +43,14 @@ function page_url(page, args) {
 }
 
 async function run(command) {
+  let chromium;
+  try {
+    ({chromium} = await import('playwright-core'));
+  } catch (error) {
+    process.stderr.write(`run_test_page: ${error.message}\n` +
+        'run_test_page: playwright-core is not installed: run `npm ci` in e2e/web\n');
+    return 2;
+  }
   const browser = await chromium.launch({
     executablePath: process.env.WORTSUCHE_CHROMIUM || '/usr/bin/chromium',
     // This machine's network is closed: nothing of the browser's own may go out.
