@@ -3,8 +3,9 @@
 # preset and runs every test: unit and process tests
 # on Linux, the same under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzzers,
 # the Windows program's resource checks and end-to-end suite under Xvfb and Wine, the
-# native Linux program's end-to-end suite on its real window under Xvfb, and the release
-# files' checks (lintian, installing the package, a second build that must be the same).
+# native Linux program's end-to-end suite on its real window under Xvfb, the release
+# files' checks (lintian, installing the package, a second build that must be the same),
+# and the web build's tests (the core's under Node.js, the backend's in Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -27,3 +28,11 @@ echo "== Sanitizers and fuzzers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+echo "== Web: the core's tests under Node.js, the backend's contract tests in Chromium"
+if [ ! -d e2e/web/node_modules/playwright-core ]; then
+    (cd e2e/web && npm ci --no-audit --no-fund)
+fi
+cmake --preset web-tests >/dev/null
+cmake --build --preset web-tests
+ctest --preset web-tests

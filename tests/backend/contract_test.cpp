@@ -40,6 +40,37 @@ TEST_F(Backend, TextComesBackByteForByte) {
     }
 }
 
+TEST_F(Backend, ControlCharactersComeBackByteForByte) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text;
+        // What a page's field holds of it. Exception on the web: an <input> holds one line,
+        // and HTML's value sanitization removes every CR and LF it is given (the browser does
+        // the same to what the user pastes); the rest of the text stays as given.
+        std::string_view onWeb;
+    };
+    const Case cases[] = {
+        {"a\nb", "ab"},
+        {"a\r\nb", "ab"},
+        {"\ra\r", "a"},
+        {"a\0b"sv, "a\0b"sv},
+        {"\tx\x7F\x1B", "\tx\x7F\x1B"},
+    };
+#ifdef WORTSUCHE_TEST_WEB_BACKEND
+    constexpr bool onWeb = true;
+#else
+    constexpr bool onWeb = false;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        const std::string expected(onWeb ? c.onWeb : c.text);
+        RecordingEdit field(*this, "Edit1", c.text);
+        EXPECT_EQ(field.native->Text(), expected);
+        field.native->SetText(std::string(c.text) + "x");
+        EXPECT_EQ(field.native->Text(), expected + "x");
+    }
+}
+
 TEST_F(Backend, AnEditWithoutLimitTakesMoreThanNativeDefaults) {
     // Native line edits start with limits of 32,767 characters.
     const std::string text(100'000, 'x');

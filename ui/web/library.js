@@ -260,9 +260,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
+  // A U+FEFF in front is the text's own, not a byte order mark for the decoder to drop.
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
-    const decoder = new TextDecoder('utf-16le');
+    const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
     wortsucheDom.get(id).value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
   },
 
