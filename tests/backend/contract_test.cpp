@@ -29,6 +29,8 @@ TEST_F(Backend, TextComesBackByteForByte) {
         "\xF0\x9F\x98\x80",             // U+1F600: four bytes, a surrogate pair in UTF-16
         "e\xCC\x81",                    // e and a combining acute accent
         "\xEF\xBF\xBF\xF4\x8F\xBF\xBF", // U+FFFF and U+10FFFF
+        "\xEF\xBB\xBF"
+        "BOM", // U+FEFF first: a character of the text, not a byte order mark
         "Wortsuche im String",
     };
     for (const std::string_view text : texts) {
