@@ -270,10 +270,12 @@ export function soakCases(cases, table) {
       for (step = 1; step <= SOAK_STEPS; ++step) {
         const act = pick(run.rng);
         const [what, pressed] = await run.act(act, seen);
-        recent.push(step + ': ' + what);
-        recent.splice(0, Math.max(0, recent.length - SOAK_STEPS_SHOWN));
         await settle(app);
         const now = await run.read();
+        // What each step did and what the page showed after it.
+        recent.push(step + ': ' + what + ' -> focus ' + now.focus + ', ' + [STRING, LENGTH,
+          WORD, RESULT].map((c) => describe(now[SOAK_FIELDS[c]], 40)).join(' '));
+        recent.splice(0, Math.max(0, recent.length - SOAK_STEPS_SHOWN));
         if (!table.tabOrder.includes(now.focus)) {
           giveUp('the focus is on ' + now.focus);
         }

@@ -26,10 +26,8 @@ export function caseFailures() {
 export function describe(value, limit = 200) {
   if (typeof value === 'string') {
     let shown = value.length > limit ? value.slice(0, limit) : value;
-    shown = JSON.stringify(shown).replace(/[\u0080-\uffff]/g, (c) => {
-      const code = c.charCodeAt(0);
-      return code >= 0xd800 && code <= 0xdfff ? '\\u' + code.toString(16) : c;
-    });
+    // JSON.stringify escapes the lone surrogate halves only.
+    shown = JSON.stringify(shown);
     return value.length > limit ? shown + '... (' + value.length + ' units)' : shown;
   }
   if (value === undefined) {

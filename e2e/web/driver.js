@@ -26,7 +26,7 @@ export const BUTTON = 'Button1';
 export async function withApp(body, file = config.app) {
   const app = await App.open(file);
   try {
-    const input = new Input(app.page);
+    const input = new Input(app.page, app.cdp);
     if (!(await checkEventually(() => app.focusName(), STRING,
       'the focus once the program is up', START_WAIT_MS))) {
       out('    page: ' + JSON.stringify(await app.evaluate(() => document.body.innerText)));

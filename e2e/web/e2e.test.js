@@ -31,6 +31,9 @@ const env = process.env;
 const build = path.resolve(env.WORTSUCHE_WEB_BUILD || path.join(here, '../../build/web'));
 config.app = path.join(build, 'app/wortsuche.html');
 config.noform = path.join(build, 'app/wortsuche_noform.html');
+if (env.WORTSUCHE_E2E_SEED && !/^[0-9]+$/.test(env.WORTSUCHE_E2E_SEED)) {
+  throw new Error('WORTSUCHE_E2E_SEED must be a number, not ' + env.WORTSUCHE_E2E_SEED);
+}
 config.seed = env.WORTSUCHE_E2E_SEED ? Number(env.WORTSUCHE_E2E_SEED) : null;
 const filters = (env.WORTSUCHE_E2E_FILTER || '').split(',').filter((f) => f !== '');
 const counts = {passed: 0, failed: 0, skipped: 0};

@@ -4,8 +4,9 @@
 // Ctrl+V. Keys are named as playwright names them ('Tab', 'Shift+Tab', 'Enter', ' ').
 
 export class Input {
-  constructor(page) {
+  constructor(page, cdp) {
     this.page = page;
+    this.cdp = cdp;
   }
 
   press(key, times = 1) {
@@ -24,10 +25,24 @@ export class Input {
     return this.page.keyboard.up(key);
   }
 
-  // Each character as a key of the US layout where it has one (a key press with its
-  // text), else as text an input method commits (Input.insertText).
-  type(text) {
-    return this.page.keyboard.type(text);
+  // Each character as a key: printable ASCII as the key of the US layout that gives it;
+  // any other character as the key of a layout that has it (a key event that carries
+  // the character as its text, as a German keyboard's ä does); a control character, which
+  // no key types, as text an input method commits (Input.insertText). Only a focused
+  // field takes the text, as with a real keyboard.
+  async type(text) {
+    for (const c of text) {
+      const code = c.codePointAt(0);
+      if (code >= 0x20 && code < 0x7f) {
+        await this.page.keyboard.press(c);
+      } else if (code < 0x20 || code === 0x7f) {
+        await this.page.keyboard.insertText(c);
+      } else {
+        await this.cdp.send('Input.dispatchKeyEvent',
+          {type: 'keyDown', key: c, text: c, unmodifiedText: c});
+        await this.cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: c});
+      }
+    }
   }
 
   // A big text in one go, as an input method commits it.
