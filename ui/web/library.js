@@ -19,6 +19,77 @@ mergeInto(LibraryManager.library, {
     init: function() {
       wortsucheDom.elements = new Map();
       wortsucheDom.screen = document.getElementById('wortsuche-screen') || document.body;
+      // The browser's own undo keeps one history for the whole document, in which every
+      // change of the page splits the typing into single characters: Ctrl+Z in one field
+      // (or on the button) would undo another field's last change and move the focus
+      // there. It is never used; each field keeps its own history (keepHistory).
+      document.addEventListener('beforeinput', (event) => {
+        if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+          event.preventDefault();
+          const field = document.activeElement;
+          if (field && field.wortsucheHistory && !wortsucheDom.modalOpen()) {
+            wortsucheDom.stepHistory(field, event.inputType === 'historyUndo');
+          }
+        }
+      }, true);
+    },
+    // A field's text and selection.
+    snapshot: function(field) {
+      return {value: field.value, start: field.selectionStart, end: field.selectionEnd,
+        direction: field.selectionDirection};
+    },
+    // The field's own undo and redo, as a desktop's line edit has them: each change by the
+    // user is a step (a run of typed characters one step), Ctrl+Z undoes, Ctrl+Shift+Z and
+    // Ctrl+Y redo, and the program's setting of the text starts a new history.
+    keepHistory: function(field, changed) {
+      field.wortsucheHistory = {undo: [], redo: []};
+      field.wortsucheChanged = changed;
+      let before = null;
+      wortsucheDom.on(field, 'beforeinput', (event) => {
+        before = event.inputType.startsWith('history') ? null : wortsucheDom.snapshot(field);
+      });
+      wortsucheDom.on(field, 'input', (event) => {
+        if (!before || event.inputType.startsWith('history')) {
+          return;
+        }
+        const history = field.wortsucheHistory;
+        const step = {type: event.inputType, before: before, after: wortsucheDom.snapshot(field)};
+        before = null;
+        const last = history.undo[history.undo.length - 1];
+        const typing = step.type === 'insertText' && last && last.type === 'insertText' &&
+          history.redo.length === 0 && last.after.value === step.before.value &&
+          last.after.end === step.before.start && step.before.start === step.before.end;
+        if (typing) {
+          last.after = step.after;
+        } else {
+          history.undo.push(step);
+        }
+        history.redo = [];
+      });
+      wortsucheDom.on(field, 'keydown', (event) => {
+        if (!event.ctrlKey || event.altKey || event.metaKey || wortsucheDom.modalOpen()) {
+          return;
+        }
+        const key = event.key.toLowerCase();
+        const undo = key === 'z' && !event.shiftKey;
+        if (undo || (key === 'z' && event.shiftKey) || (key === 'y' && !event.shiftKey)) {
+          event.preventDefault();
+          wortsucheDom.stepHistory(field, undo);
+        }
+      });
+    },
+    stepHistory: function(field, undo) {
+      const history = field.wortsucheHistory;
+      const from = undo ? history.undo : history.redo;
+      const step = from.pop();
+      if (!step) {
+        return;
+      }
+      (undo ? history.redo : history.undo).push(step);
+      const state = undo ? step.before : step.after;
+      field.value = state.value;
+      field.setSelectionRange(state.start, state.end, state.direction);
+      field.wortsucheChanged();
     },
     // Listeners report only while their element lives: from the moment the C++ object goes,
     // nothing more reaches it (removing a focused element may blur it, for one).
@@ -190,6 +261,7 @@ mergeInto(LibraryManager.library, {
         }
       });
       wortsucheDom.on(element, 'compositionend', () => _wortsuche_web_text_changed(handle));
+      wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
     } else if (kind === 2) {
       element.type = 'button';
       // A click with the mouse or by assistive technology. The keys that press a button
@@ -244,7 +316,9 @@ mergeInto(LibraryManager.library, {
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
     const decoder = new TextDecoder('utf-16le');
-    wortsucheDom.get(id).value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    const field = wortsucheDom.get(id);
+    field.value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    field.wortsucheHistory = {undo: [], redo: []};
   },
 
   wortsuche_dom_value_units__deps: ['$wortsucheDom'],
