@@ -1,6 +1,6 @@
 // The soak: a long seeded random sequence of what a user does, the page read back after
 // every step; and a 16 MiB paste, timed for information.
-import {check, checkEq, checkEventually, fail, require, describe, out, CaseAbort} from './check.js';
+import {check, checkEq, fail, require, describe, out, CaseAbort} from './check.js';
 import {withApp, config, settle, clickButton, utf8Length, utf8Find, hasControlChar, STRING,
   LENGTH, WORD, RESULT, BUTTON} from './driver.js';
 
@@ -39,10 +39,14 @@ function soakSeed() {
   return Number(new Random(Date.now() * 1000 + process.pid).next() % 1000000000000n);
 }
 
-// Steps of the soak. A step here is a few CDP round trips and one read of the page, about
-// 10 ms: 6000 steps, as the Wine and X11 soaks take, are about a minute.
-const SOAK_STEPS = 6000;
+// Steps of the soak. A step here is several CDP round trips (each key, click and the
+// clipboard is one, the settling and the read of the page two more), about 35 ms: the
+// 6000 steps of the Wine and X11 soaks would take three and a half minutes, so it takes
+// 2000, about a minute.
+const SOAK_STEPS = 2000;
 const SOAK_STEPS_SHOWN = 12;
+// The length of a 16 MiB paste must show within this.
+const PASTE_16MIB_WAIT_MS = 180000;
 // What is typed: every UTF-8 length, a combining mark and U+FFFD itself. (CDP carries
 // text as UTF-8, which has no lone surrogate halves, so there are none.)
 const SOAK_PIECES = ['a', 'b', 'n', ' ', 'W', 'x', '\u00E4', '\u00DF', '\u0416', '\u20AC',
@@ -326,12 +330,27 @@ export function soakCases(cases, table) {
     const big = mixedRandomText(new Random(seed), size);
     await input.setClipboard(big);
     const start = Date.now();
-    await input.press('Control+V');
-    const counted = await checkEventually(() => app.text(LENGTH), String(size), LENGTH,
-      180000);
+    // The key's event returns once the page has handled the paste, and every read of the
+    // page waits for it too: the wait has a deadline of its own, after which the page goes.
+    const deadline = start + PASTE_16MIB_WAIT_MS;
+    input.press('Control+V').catch(() => {});
+    const counted = await Promise.race([
+      (async () => {
+        while (Date.now() < deadline) {
+          if ((await app.text(LENGTH).catch(() => null)) === String(size)) {
+            return true;
+          }
+          await new Promise((resolve) => setTimeout(resolve, 200));
+        }
+        return false;
+      })(),
+      new Promise((resolve) => setTimeout(() => resolve(false), PASTE_16MIB_WAIT_MS + 1000)),
+    ]);
     out('    paste: seed ' + seed + ', ' + size + ' UTF-8 bytes in ' + [...big].length +
-      ' characters, length shown after ' + (Date.now() - start) + ' ms');
+      ' characters, ' + (counted ? 'length shown after ' + (Date.now() - start) + ' ms'
+      : 'length not shown within ' + PASTE_16MIB_WAIT_MS + ' ms'));
     if (!counted) {
+      fail(LENGTH + ' did not show ' + size + ' within ' + PASTE_16MIB_WAIT_MS + ' ms of the paste');
       throw new CaseAbort();
     }
     const shown = await app.text(STRING);
