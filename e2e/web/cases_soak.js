@@ -350,7 +350,8 @@ export function soakCases(cases, table) {
       ' characters, ' + (counted ? 'length shown after ' + (Date.now() - start) + ' ms'
       : 'length not shown within ' + PASTE_16MIB_WAIT_MS + ' ms'));
     if (!counted) {
-      fail(LENGTH + ' did not show ' + size + ' within ' + PASTE_16MIB_WAIT_MS + ' ms of the paste');
+      fail(LENGTH + ' did not show ' + size + ' within ' + PASTE_16MIB_WAIT_MS +
+        ' ms of the paste');
       throw new CaseAbort();
     }
     const shown = await app.text(STRING);
