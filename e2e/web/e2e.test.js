@@ -4,7 +4,8 @@
 // Environment: WORTSUCHE_WEB_BUILD (the web build tree), WORTSUCHE_E2E_FILTER (cases whose
 // name contains one of its comma-separated parts), WORTSUCHE_E2E_SEED (the soak's seed),
 // WORTSUCHE_E2E_SCREENSHOT (a PNG of the page after a search), WORTSUCHE_E2E_SUMMARY
-// (a file that gets the summary line), WORTSUCHE_E2E_LIST=1 (name the cases only).
+// (a file that gets the summary line), WORTSUCHE_E2E_LIST=1 (name the cases only),
+// WORTSUCHE_E2E_CASES (another case table than e2e/cases.json).
 import {test, after} from 'node:test';
 import {existsSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
@@ -57,16 +58,18 @@ function register(list) {
       out('[ RUN  ] ' + c.name);
       let error = null;
       try {
-        if (c.failure) {
-          throw new Error(c.failure);
+        if (!c.failure) {
+          await c.body();
         }
-        await c.body();
       } catch (e) {
         if (!(e instanceof CaseAbort)) {
           error = e;
         }
       }
       const failures = caseFailures().slice();
+      if (c.failure) {
+        failures.push(c.failure);
+      }
       if (error) {
         failures.push(String(error.stack || error));
       }
@@ -81,7 +84,7 @@ function register(list) {
   }
 }
 
-const table = loadTable(path.join(here, '../cases.json'));
+const table = loadTable(env.WORTSUCHE_E2E_CASES || path.join(here, '../cases.json'));
 if (table.error) {
   register([{name: 'e2e/cases.json', failure: 'the case table has problems:\n' + table.error}]);
 } else {
