@@ -38,6 +38,29 @@ mergeInto(LibraryManager.library, {
       return {value: field.value, start: field.selectionStart, end: field.selectionEnd,
         direction: field.selectionDirection};
     },
+    // The steps a field keeps at most.
+    historyDepth: 1000,
+    // A change as a step: from `at` on, `removed` was replaced by `inserted` (the text
+    // both have in front and behind is left out, so that a step in a long text is small),
+    // with the selection before and after it.
+    historyStep: function(type, before, after) {
+      const a = before.value;
+      const b = after.value;
+      const shorter = Math.min(a.length, b.length);
+      let front = 0;
+      while (front < shorter && a.charCodeAt(front) === b.charCodeAt(front)) {
+        ++front;
+      }
+      let back = 0;
+      while (back < shorter - front &&
+          a.charCodeAt(a.length - 1 - back) === b.charCodeAt(b.length - 1 - back)) {
+        ++back;
+      }
+      return {type: type, at: front, removed: a.slice(front, a.length - back),
+        inserted: b.slice(front, b.length - back),
+        before: {start: before.start, end: before.end, direction: before.direction},
+        after: {start: after.start, end: after.end, direction: after.direction}};
+    },
     // The field's own undo and redo, as a desktop's line edit has them: each change by the
     // user is a step (a run of typed characters one step), Ctrl+Z undoes, Ctrl+Shift+Z and
     // Ctrl+Y redo, and the program's setting of the text starts a new history.
@@ -53,16 +76,22 @@ mergeInto(LibraryManager.library, {
           return;
         }
         const history = field.wortsucheHistory;
-        const step = {type: event.inputType, before: before, after: wortsucheDom.snapshot(field)};
+        const step = wortsucheDom.historyStep(event.inputType, before,
+          wortsucheDom.snapshot(field));
         before = null;
         const last = history.undo[history.undo.length - 1];
-        const typing = step.type === 'insertText' && last && last.type === 'insertText' &&
-          history.redo.length === 0 && last.after.value === step.before.value &&
-          last.after.end === step.before.start && step.before.start === step.before.end;
+        const typing = step.type === 'insertText' && step.removed === '' && last &&
+          last.type === 'insertText' && history.redo.length === 0 &&
+          step.at === last.at + last.inserted.length && last.after.start === step.at &&
+          last.after.end === step.at;
         if (typing) {
+          last.inserted += step.inserted;
           last.after = step.after;
         } else {
           history.undo.push(step);
+          if (history.undo.length > wortsucheDom.historyDepth) {
+            history.undo.shift();
+          }
         }
         history.redo = [];
       });
@@ -80,15 +109,16 @@ mergeInto(LibraryManager.library, {
     },
     stepHistory: function(field, undo) {
       const history = field.wortsucheHistory;
-      const from = undo ? history.undo : history.redo;
-      const step = from.pop();
+      const step = (undo ? history.undo : history.redo).pop();
       if (!step) {
         return;
       }
       (undo ? history.redo : history.undo).push(step);
-      const state = undo ? step.before : step.after;
-      field.value = state.value;
-      field.setSelectionRange(state.start, state.end, state.direction);
+      const [gone, back] = undo ? [step.inserted, step.removed] : [step.removed, step.inserted];
+      const value = field.value;
+      field.value = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
+      const selection = undo ? step.before : step.after;
+      field.setSelectionRange(selection.start, selection.end, selection.direction);
       field.wortsucheChanged();
     },
     // Listeners report only while their element lives: from the moment the C++ object goes,
