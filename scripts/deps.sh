@@ -29,6 +29,10 @@ WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-de
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
     x11-utils)
 
+# What building the web page and running its end-to-end suite in a browser needs (node and
+# npm come with Node.js: Debian's nodejs and npm, or NodeSource's nodejs, which has npm in it).
+WORTSUCHE_WEB_PACKAGES=(cmake make emscripten chromium)
+
 # What building the release files needs: both programs, and the Debian package's tools
 # (dpkg-shlibdeps computes its dependencies).
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
