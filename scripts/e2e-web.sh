@@ -68,15 +68,20 @@ filter_list=""
 if [ "${#filters[@]}" -gt 0 ]; then
     filter_list="$(IFS=,; echo "${filters[*]}")"
 fi
+if [ -n "$list" ]; then
+    # The names only: no test runner needed.
+    WORTSUCHE_WEB_BUILD="$build" WORTSUCHE_E2E_FILTER="$filter_list" WORTSUCHE_E2E_LIST=1 \
+        node "$web/e2e.test.js"
+    exit 0
+fi
 status=0
 WORTSUCHE_WEB_BUILD="$build" WORTSUCHE_E2E_FILTER="$filter_list" WORTSUCHE_E2E_SEED="$seed" \
     WORTSUCHE_E2E_SCREENSHOT="$screenshot" WORTSUCHE_E2E_SUMMARY="$summary" \
-    WORTSUCHE_E2E_LIST="$list" \
     node --test --test-reporter=spec "$web/e2e.test.js" || status=$?
 # The runner's own report comes after the cases' lines: the summary again, last.
 if [ -s "$summary" ]; then
     cat "$summary"
-elif [ -z "$list" ]; then
+else
     echo "e2e-web: the suite ended without a summary (exit code $status)" >&2
     [ "$status" -ne 0 ] || status=1
 fi

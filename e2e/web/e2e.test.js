@@ -28,6 +28,13 @@ import {soakCases} from './cases_soak.js';
 import {takeScreenshot} from './screenshot.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// A closed pipe (the listing into `head`) ends the output quietly.
+process.stdout.on('error', (error) => {
+  if (error.code === 'EPIPE') {
+    process.exit(0);
+  }
+  throw error;
+});
 const env = process.env;
 const build = path.resolve(env.WORTSUCHE_WEB_BUILD || path.join(here, '../../build/web'));
 config.app = path.join(build, 'app/wortsuche.html');
@@ -108,15 +115,15 @@ if (env.WORTSUCHE_E2E_SCREENSHOT && !env.WORTSUCHE_E2E_LIST) {
   });
 }
 
-after(async () => {
-  await closeBrowser();
-  if (env.WORTSUCHE_E2E_LIST) {
-    return;
-  }
-  const line = counts.passed + ' passed, ' + counts.failed + ' failed, ' + counts.skipped +
-    ' skipped';
-  out(line);
-  if (env.WORTSUCHE_E2E_SUMMARY) {
-    writeFileSync(env.WORTSUCHE_E2E_SUMMARY, line + '\n');
-  }
-});
+// Where nothing runs (the listing), no hook either, so that no runner's report follows.
+if (!env.WORTSUCHE_E2E_LIST) {
+  after(async () => {
+    await closeBrowser();
+    const line = counts.passed + ' passed, ' + counts.failed + ' failed, ' + counts.skipped +
+      ' skipped';
+    out(line);
+    if (env.WORTSUCHE_E2E_SUMMARY) {
+      writeFileSync(env.WORTSUCHE_E2E_SUMMARY, line + '\n');
+    }
+  });
+}
