@@ -102,11 +102,11 @@ public:
         }
         const json& n = o.at("not_on");
         const std::string at = where + " not_on";
-        if (!object(n, at, {}, {"wine", "linux", "wayland"})) {
+        if (!object(n, at, {}, {"wine", "linux", "wayland", "web"})) {
             return {};
         }
         std::string reason;
-        for (const char* platform : {"wine", "linux", "wayland"}) {
+        for (const char* platform : {"wine", "linux", "wayland", "web"}) {
             if (n.contains(platform)) {
                 const std::string r = name(n, platform, at);
                 if (std::string_view(platform) == "wine") {

@@ -39,8 +39,9 @@ WORTSUCHE_WEB_PACKAGES=(cmake make emscripten nlohmann-json3-dev python3)
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
     mingw-w64 emscripten python3 dpkg-dev gzip xz-utils git)
 
-# What the web build and its tests need: Emscripten, Node.js that runs the tests built for
-# wasm, Debian's Chromium for the pages, and npm for the pinned playwright-core of e2e/web.
+# What the web build and its tests need (the end-to-end suite among them): Emscripten, Node.js
+# that runs the tests built for wasm, Debian's Chromium for the pages, and npm for the pinned
+# playwright-core of e2e/web.
 # Debian's npm only where there is no npm: the machine's nodejs may be nodesource's, which
 # brings its own npm and conflicts with Debian's package.
 WORTSUCHE_WEB_TEST_PACKAGES=(emscripten nodejs chromium)

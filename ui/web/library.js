@@ -20,6 +20,107 @@ mergeInto(LibraryManager.library, {
     init: function() {
       wortsucheDom.elements = new Map();
       wortsucheDom.screen = document.getElementById('wortsuche-screen') || document.body;
+      // The browser's own undo keeps one history for the whole document, in which every
+      // change of the page splits the typing into single characters: Ctrl+Z in one field
+      // (or on the button) would undo another field's last change and move the focus
+      // there. It is never used; each field keeps its own history (keepHistory).
+      document.addEventListener('beforeinput', (event) => {
+        if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+          event.preventDefault();
+          const field = document.activeElement;
+          if (field && field.wortsucheHistory && !wortsucheDom.modalOpen()) {
+            wortsucheDom.stepHistory(field, event.inputType === 'historyUndo');
+          }
+        }
+      }, true);
+    },
+    // A field's text and selection.
+    snapshot: function(field) {
+      return {value: field.value, start: field.selectionStart, end: field.selectionEnd,
+        direction: field.selectionDirection};
+    },
+    // The steps a field keeps at most.
+    historyDepth: 1000,
+    // A change as a step: from `at` on, `removed` was replaced by `inserted` (the text
+    // both have in front and behind is left out, so that a step in a long text is small),
+    // with the selection before and after it.
+    historyStep: function(type, before, after) {
+      const a = before.value;
+      const b = after.value;
+      const shorter = Math.min(a.length, b.length);
+      let front = 0;
+      while (front < shorter && a.charCodeAt(front) === b.charCodeAt(front)) {
+        ++front;
+      }
+      let back = 0;
+      while (back < shorter - front &&
+          a.charCodeAt(a.length - 1 - back) === b.charCodeAt(b.length - 1 - back)) {
+        ++back;
+      }
+      return {type: type, at: front, removed: a.slice(front, a.length - back),
+        inserted: b.slice(front, b.length - back),
+        before: {start: before.start, end: before.end, direction: before.direction},
+        after: {start: after.start, end: after.end, direction: after.direction}};
+    },
+    // The field's own undo and redo, as a desktop's line edit has them: each change by the
+    // user is a step (a run of typed characters one step), Ctrl+Z undoes, Ctrl+Shift+Z and
+    // Ctrl+Y redo, and the program's setting of the text starts a new history.
+    keepHistory: function(field, changed) {
+      field.wortsucheHistory = {undo: [], redo: []};
+      field.wortsucheChanged = changed;
+      let before = null;
+      wortsucheDom.on(field, 'beforeinput', (event) => {
+        before = event.inputType.startsWith('history') ? null : wortsucheDom.snapshot(field);
+      });
+      wortsucheDom.on(field, 'input', (event) => {
+        if (!before || event.inputType.startsWith('history')) {
+          return;
+        }
+        const history = field.wortsucheHistory;
+        const step = wortsucheDom.historyStep(event.inputType, before,
+          wortsucheDom.snapshot(field));
+        before = null;
+        const last = history.undo[history.undo.length - 1];
+        const typing = step.type === 'insertText' && step.removed === '' && last &&
+          last.type === 'insertText' && history.redo.length === 0 &&
+          step.at === last.at + last.inserted.length && last.after.start === step.at &&
+          last.after.end === step.at;
+        if (typing) {
+          last.inserted += step.inserted;
+          last.after = step.after;
+        } else {
+          history.undo.push(step);
+          if (history.undo.length > wortsucheDom.historyDepth) {
+            history.undo.shift();
+          }
+        }
+        history.redo = [];
+      });
+      wortsucheDom.on(field, 'keydown', (event) => {
+        if (!event.ctrlKey || event.altKey || event.metaKey || wortsucheDom.modalOpen()) {
+          return;
+        }
+        const key = event.key.toLowerCase();
+        const undo = key === 'z' && !event.shiftKey;
+        if (undo || (key === 'z' && event.shiftKey) || (key === 'y' && !event.shiftKey)) {
+          event.preventDefault();
+          wortsucheDom.stepHistory(field, undo);
+        }
+      });
+    },
+    stepHistory: function(field, undo) {
+      const history = field.wortsucheHistory;
+      const step = (undo ? history.undo : history.redo).pop();
+      if (!step) {
+        return;
+      }
+      (undo ? history.redo : history.undo).push(step);
+      const [gone, back] = undo ? [step.inserted, step.removed] : [step.removed, step.inserted];
+      const value = field.value;
+      field.value = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
+      const selection = undo ? step.before : step.after;
+      field.setSelectionRange(selection.start, selection.end, selection.direction);
+      field.wortsucheChanged();
     },
     // Listeners report only while their element lives: from the moment the C++ object goes,
     // nothing more reaches it (removing a focused element may blur it, for one).
@@ -205,6 +306,7 @@ mergeInto(LibraryManager.library, {
         }
       });
       wortsucheDom.on(element, 'compositionend', () => _wortsuche_web_text_changed(handle));
+      wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
     } else if (kind === 2) {
       element.type = 'button';
       // A click with the mouse or by assistive technology. The keys that press a button
@@ -264,7 +366,9 @@ mergeInto(LibraryManager.library, {
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
     const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
-    wortsucheDom.get(id).value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    const field = wortsucheDom.get(id);
+    field.value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    field.wortsucheHistory = {undo: [], redo: []};
   },
 
   wortsuche_dom_value_units__deps: ['$wortsucheDom'],
