@@ -34,28 +34,43 @@ mergeInto(LibraryManager.library, {
         }
       }, true);
     },
-    // A field's text and selection.
-    snapshot: function(field) {
-      return {value: field.value, start: field.selectionStart, end: field.selectionEnd,
+    // A field's selection.
+    selectionOf: function(field) {
+      return {start: field.selectionStart, end: field.selectionEnd,
         direction: field.selectionDirection};
     },
+    // A field's text as it is now. Reading an <input>'s value copies the text, which with a
+    // megabyte in the field costs as much as counting it: the field's text is read once per
+    // change, in its first 'input' listener (keepHistory), and kept in wortsucheText.
+    textOf: function(field) {
+      return field.wortsucheText !== undefined ? field.wortsucheText : field.value;
+    },
+    // The changes whose unchanged front and back follow from the selections before and after
+    // them: the text in front of the earlier selection start and behind the later end.
+    changesAtTheSelection: ['insertText', 'insertFromPaste', 'insertReplacementText',
+      'deleteContentBackward', 'deleteContentForward', 'deleteWordBackward',
+      'deleteWordForward', 'deleteSoftLineBackward', 'deleteSoftLineForward',
+      'deleteHardLineBackward', 'deleteHardLineForward', 'deleteByCut'],
     // The steps a field keeps at most.
     historyDepth: 1000,
     // A change as a step: from `at` on, `removed` was replaced by `inserted` (the text
     // both have in front and behind is left out, so that a step in a long text is small),
     // with the selection before and after it.
-    historyStep: function(type, before, after) {
-      const a = before.value;
-      const b = after.value;
+    historyStep: function(type, a, b, before, after) {
       const shorter = Math.min(a.length, b.length);
       let front = 0;
-      while (front < shorter && a.charCodeAt(front) === b.charCodeAt(front)) {
-        ++front;
-      }
       let back = 0;
-      while (back < shorter - front &&
-          a.charCodeAt(a.length - 1 - back) === b.charCodeAt(b.length - 1 - back)) {
-        ++back;
+      if (wortsucheDom.changesAtTheSelection.includes(type)) {
+        front = Math.min(before.start, after.start, shorter);
+        back = Math.max(0, Math.min(a.length - before.end, b.length - after.end, shorter - front));
+      } else {
+        while (front < shorter && a.charCodeAt(front) === b.charCodeAt(front)) {
+          ++front;
+        }
+        while (back < shorter - front &&
+            a.charCodeAt(a.length - 1 - back) === b.charCodeAt(b.length - 1 - back)) {
+          ++back;
+        }
       }
       return {type: type, at: front, removed: a.slice(front, a.length - back),
         inserted: b.slice(front, b.length - back),
@@ -65,20 +80,24 @@ mergeInto(LibraryManager.library, {
     // The field's own undo and redo, as a desktop's line edit has them: each change by the
     // user is a step (a run of typed characters one step), Ctrl+Z undoes, Ctrl+Shift+Z and
     // Ctrl+Y redo, and the program's setting of the text starts a new history.
+    // It also keeps the field's text (textOf), so it is the field's first 'input' listener.
     keepHistory: function(field, changed) {
       field.wortsucheHistory = {undo: [], redo: []};
       field.wortsucheChanged = changed;
       let before = null;
       wortsucheDom.on(field, 'beforeinput', (event) => {
-        before = event.inputType.startsWith('history') ? null : wortsucheDom.snapshot(field);
+        before = event.inputType.startsWith('history') ? null : wortsucheDom.selectionOf(field);
       });
       wortsucheDom.on(field, 'input', (event) => {
+        const old = wortsucheDom.textOf(field);
+        const text = field.value;
+        field.wortsucheText = text;
         if (!before || event.inputType.startsWith('history')) {
           return;
         }
         const history = field.wortsucheHistory;
-        const step = wortsucheDom.historyStep(event.inputType, before,
-          wortsucheDom.snapshot(field));
+        const step = wortsucheDom.historyStep(event.inputType, old, text, before,
+          wortsucheDom.selectionOf(field));
         before = null;
         const last = history.undo[history.undo.length - 1];
         const typing = step.type === 'insertText' && step.removed === '' && last &&
@@ -116,8 +135,9 @@ mergeInto(LibraryManager.library, {
       }
       (undo ? history.redo : history.undo).push(step);
       const [gone, back] = undo ? [step.inserted, step.removed] : [step.removed, step.inserted];
-      const value = field.value;
-      field.value = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
+      const value = wortsucheDom.textOf(field);
+      field.wortsucheText = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
+      field.value = field.wortsucheText;
       const selection = undo ? step.before : step.after;
       field.setSelectionRange(selection.start, selection.end, selection.direction);
       field.wortsucheChanged();
@@ -299,6 +319,7 @@ mergeInto(LibraryManager.library, {
     if (kind === 1) {
       element.type = 'text';
       element.autocomplete = 'off';
+      wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
       // An input method's text counts once it is committed.
       wortsucheDom.on(element, 'input', (event) => {
         if (!event.isComposing) {
@@ -306,7 +327,6 @@ mergeInto(LibraryManager.library, {
         }
       });
       wortsucheDom.on(element, 'compositionend', () => _wortsuche_web_text_changed(handle));
-      wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
     } else if (kind === 2) {
       element.type = 'button';
       // A click with the mouse or by assistive technology. The keys that press a button
@@ -367,26 +387,21 @@ mergeInto(LibraryManager.library, {
   wortsuche_dom_set_value: function(id, utf16, units) {
     const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
     const field = wortsucheDom.get(id);
-    field.value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    field.wortsucheText = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    field.value = field.wortsucheText;
     field.wortsucheHistory = {undo: [], redo: []};
   },
 
   wortsuche_dom_value_units__deps: ['$wortsucheDom'],
-  // Reading an <input>'s value costs as much as copying the text, so the value read here is
-  // kept for the wortsuche_dom_value_utf8 call that follows.
   wortsuche_dom_value_units: function(id) {
-    const element = wortsucheDom.get(id);
-    element.wortsucheValue = element.value;
-    return element.wortsucheValue.length;
+    return wortsucheDom.textOf(wortsucheDom.get(id)).length;
   },
 
   // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
   // a lone surrogate half becomes EF BF BD, the rule of ui/utf.hpp. Returns the bytes written.
   wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
   wortsuche_dom_value_utf8: function(id, buffer, capacity) {
-    const element = wortsucheDom.get(id);
-    const value = element.wortsucheValue !== undefined ? element.wortsucheValue : element.value;
-    element.wortsucheValue = undefined;
+    const value = wortsucheDom.textOf(wortsucheDom.get(id));
     const encoder = new TextEncoder();
     return encoder.encodeInto(value, HEAPU8.subarray(buffer, buffer + capacity)).written;
   },
