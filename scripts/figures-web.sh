@@ -5,7 +5,7 @@
 # keystroke at 10 characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB,
 # and the transfer size (gzip -9). Builds nothing; passes or fails nothing.
 #
-#   scripts/figures-web.sh BUILD_DIR [--runs N] [--keys K] [--verbose]
+#   scripts/figures-web.sh BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]
 #
 # The page: BUILD_DIR/app/wortsuche.html (after `cmake --preset web && cmake --build --preset
 # web`, BUILD_DIR is build/web). Both pages are copied into a folder of their own, served
@@ -15,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--runs N] [--keys K] [--verbose]" >&2
+    echo "usage: $0 BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]" >&2
     exit 2
 }
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then

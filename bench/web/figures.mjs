@@ -7,7 +7,7 @@
 // the right values in the fields.
 //
 //   node bench/web/figures.mjs --ours FILE --bare FILE --ours-url URL --bare-url URL
-//        [--runs N] [--keys K] [--verbose]
+//        [--runs N] [--keys K] [--only load,keys,search] [--chromium-arg ARG]... [--verbose]
 //
 // FILE is the page on disk (opened as file://), URL the same page served over http://
 // (scripts/figures-web.sh serves both with python3's http.server on 127.0.0.1).
@@ -40,6 +40,7 @@
 
 import {execFileSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
+import os from 'node:os';
 import {pathToFileURL} from 'node:url';
 import {chromium} from '../../e2e/web/node_modules/playwright-core/index.mjs';
 
@@ -53,7 +54,7 @@ const IDS = ['Label1', 'EdtStringEingabe', 'Label2', 'EdtStringZeichenZahl', 'La
   'EdtWortSuche', 'Button1', 'LBLErgebnis', 'EdtErgebnis'];
 
 function parseArgs(argv) {
-  const args = {runs: 10, keys: 2, verbose: false};
+  const args = {runs: 10, keys: 2, verbose: false, only: null, chromiumArgs: []};
   for (let i = 0; i < argv.length; ++i) {
     const name = argv[i];
     const value = () => {
@@ -70,6 +71,8 @@ function parseArgs(argv) {
       case '--runs': args.runs = Number(value()); break;
       case '--keys': args.keys = Number(value()); break;
       case '--verbose': args.verbose = true; break;
+      case '--only': args.only = new Set(value().split(',')); break;
+      case '--chromium-arg': args.chromiumArgs.push(value()); break;
       default: throw new Error(`unknown argument ${name}`);
     }
   }
@@ -263,8 +266,8 @@ function probe() {
   // after the page's own listeners, or polled), and on to the next frame.
   const arm = (startType, endType, fieldId, expected) => {
     const field = document.getElementById(fieldId);
-    const probe = {expected, start: null, changed: null, frame: null, polled: false,
-      done: false};
+    const probe = {expected, start: null, handler: null, changed: null, frame: null,
+      polled: false, done: false};
     const frame = () => {
       requestAnimationFrame(() => {
         setTimeout(() => {
@@ -285,6 +288,11 @@ function probe() {
     channel.port1.onmessage = poll;
     window.addEventListener(startType, () => {
       probe.start = performance.now();
+    }, {capture: true, once: true});
+    // The end event reaches window first on its way down: what follows until its bubble
+    // is the page's own listeners.
+    window.addEventListener(endType, () => {
+      probe.handler = performance.now();
     }, {capture: true, once: true});
     window.addEventListener(endType, () => {
       if (field.value === expected) {
@@ -364,7 +372,7 @@ async function layoutOf(page) {
     const form = document.getElementById('Form1').getBoundingClientRect();
     return Object.fromEntries(ids.map((id) => {
       const r = document.getElementById(id).getBoundingClientRect();
-      return [id, [r.left - form.left, r.top - form.top, r.width, r.height].map(Math.round)];
+      return [id, [r.left - form.left, r.top - form.top, r.width, r.height]];
     }));
   }, IDS);
 }
@@ -423,6 +431,32 @@ async function measureProfile(browser, url) {
   return result;
 }
 
+// Keys into our page with every import timed: each key's calls into the DOM side.
+async function measureKeyProfile(browser, url, text, keys) {
+  const {context, page} = await openPage(browser, url + '#profile');
+  let bytes = utf8Bytes(text);
+  if (text.length) {
+    await page.keyboard.insertText(text);
+  }
+  await waitForValue(page, 'EdtStringZeichenZahl', text.length ? String(bytes) : '');
+  await settle(page);
+  const perKey = [];
+  for (let k = 0; k < keys; ++k) {
+    bytes += 1;
+    await page.evaluate((expected) => {
+      window.__figures.imports = {};
+      window.__figures.armKey(expected);
+    }, String(bytes));
+    await page.keyboard.press('a');
+    const probe = await waitForProbe(page, 'key');
+    perKey.push({handler: probe.changed - probe.handler,
+      imports: await page.evaluate(() => window.__figures.imports)});
+    await settle(page);
+  }
+  await context.close();
+  return perKey;
+}
+
 async function settle(page) {
   await page.evaluate(() => window.__figures.settle());
 }
@@ -458,6 +492,7 @@ async function measureKeys(browser, figures, name, url, size, text) {
     const note = result.polled ? 'polled' : null;
     figures.add(`key ${size}|length field`, name, result.changed - result.start, note);
     figures.add(`key ${size}|next frame`, name, result.frame - result.start, note);
+    figures.add(`key ${size}|input handler`, name, result.changed - result.handler, note);
     await settle(page);
   }
   const shown = await fieldValue(page, 'EdtStringZeichenZahl');
@@ -544,6 +579,28 @@ function printProfile(profiles) {
     'trampolines through JS, counted only)');
 }
 
+function printKeyProfile(keyProfiles) {
+  for (const [size, perKey] of keyProfiles) {
+    const rows = [[`our input listeners at a key, ${size} (medians of ${perKey.length} keys)`,
+      'calls', 'ms']];
+    rows.push(['all of them (input capture to bubble on window)', '',
+      format(median(perKey.map((k) => k.handler)), 'ms')]);
+    const inImports = (k) => Object.entries(k.imports).filter(([n]) => !n.startsWith('invoke_'))
+      .reduce((sum, [, e]) => sum + e.ms, 0);
+    rows.push(['  in the wasm and the glue (not in the DOM side\'s imports)', '',
+      format(median(perKey.map((k) => k.handler - inImports(k))), 'ms')]);
+    const names = new Set(perKey.flatMap((k) => Object.keys(k.imports)));
+    for (const name of [...names].sort()) {
+      const calls = median(perKey.map((k) => (k.imports[name] || {calls: 0}).calls));
+      const ms = median(perKey.map((k) => (k.imports[name] || {ms: 0}).ms));
+      rows.push([`  in ${name}`, String(calls),
+        name.startsWith('invoke_') ? '-' : format(ms, 'ms')]);
+    }
+    console.log('');
+    console.log(table(rows));
+  }
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const pages = {
@@ -562,7 +619,7 @@ async function main() {
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run'],
+      '--no-first-run', ...args.chromiumArgs],
   });
   const version = browser.version();
   const started = Date.now();
@@ -576,26 +633,33 @@ async function main() {
         await context.close();
       }
     }
+    // Our labels are as wide as their captions rounded up to whole pixels.
     const differ = IDS.filter((id) =>
-      JSON.stringify(layouts.ours[id]) !== JSON.stringify(layouts.bare[id]));
+      layouts.ours[id].some((v, i) => Math.abs(v - layouts.bare[id][i]) >= 1));
+    const shown = (rect) => rect.map((v) => v.toFixed(1)).join(',');
     for (const id of differ) {
-      process.stderr.write(`figures-web: ${id} lies at ${layouts.ours[id]} in ours, ` +
-        `${layouts.bare[id]} in the bare page (left, top, width, height)\n`);
+      process.stderr.write(`figures-web: ${id} lies at ${shown(layouts.ours[id])} in ours, ` +
+        `${shown(layouts.bare[id])} in the bare page (left, top, width, height)\n`);
+    }
+    if (!differ.length) {
+      process.stderr.write('figures-web: the nine elements lie at the same places in both ' +
+        'pages (within 1 px)\n');
     }
 
     for (let round = 0; round < args.runs; ++round) {
       const order = round % 2 ? ['bare', 'ours'] : ['ours', 'bare'];
-      for (const scheme of ['file', 'http']) {
+      for (const scheme of args.only && !args.only.has('load') ? [] : ['file', 'http']) {
         for (const name of order) {
           await measureLoad(browser, figures, name, pages[name][scheme], scheme);
         }
       }
-      for (const [size, text] of keyTexts) {
+      for (const [size, text] of args.only && !args.only.has('keys') ? [] : keyTexts) {
         for (const name of order) {
           await measureKeys(browser, figures, name, pages[name].file, size, text);
         }
       }
-      for (const [kind, text, expected] of searches) {
+      for (const [kind, text, expected] of args.only && !args.only.has('search') ? []
+        : searches) {
         for (const name of order) {
           await measureSearch(browser, figures, name, pages[name].file, kind, text, expected);
         }
@@ -608,6 +672,13 @@ async function main() {
       profiles.push(await measureProfile(browser, pages.ours.file));
     }
     figures.profiles = profiles;
+    figures.keyProfiles = [];
+    if (!args.only || args.only.has('keys')) {
+      for (const [size, text] of keyTexts) {
+        figures.keyProfiles.push([size, await measureKeyProfile(browser, pages.ours.file, text,
+          3)]);
+      }
+    }
   } finally {
     await browser.close();
   }
@@ -627,6 +698,7 @@ async function main() {
   row('load to first focus, http:// (ms)', 'load http', 'ms', '<= 1.5x');
   for (const [size] of keyTexts) {
     row(`key to length field, ${size} (ms)`, `key ${size}|length field`, 'ms', '<= 1.15x');
+    row(`  of that in the page's input listeners (ms)`, `key ${size}|input handler`, 'ms');
     row(`key to next frame, ${size} (ms)`, `key ${size}|next frame`, 'ms', '<= 1.15x');
   }
   for (const [kind] of searches) {
@@ -639,9 +711,10 @@ async function main() {
   }
   row('transfer size, gzip -9 (bytes)', 'size gzip', 'B', 'ours <= 100 KB');
   row('page file (bytes)', 'size raw', 'B');
-  const n = figures.get('load file', 'ours').length;
-  console.log(`Medians of ${n} runs (keys: ${n * args.keys} presses), Chromium ` +
-    `${version}, one key "a" after the text; ratio = ours / bare.`);
+  const n = args.runs;
+  console.log(`Medians of ${n} runs (keys: ${n * args.keys} presses a size), Chromium ` +
+    `${version}, one key "a" after the text; ratio = ours / bare; load average at the end ` +
+    `${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ${os.cpus().length} CPUs.`);
   console.log(table(rows));
 
   for (const scheme of ['file', 'http']) {
@@ -659,7 +732,10 @@ async function main() {
   }
   console.log('(each stage: median time from the stage before; bare: from the page received ' +
     'to the first focus)');
-  printProfile(figures.profiles);
+  if (!args.only || args.only.has('load')) {
+    printProfile(figures.profiles);
+  }
+  printKeyProfile(figures.keyProfiles);
   for (const failure of figures.failures) {
     process.stderr.write(`figures-web: wrong value: ${failure}\n`);
   }
