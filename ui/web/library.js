@@ -72,14 +72,15 @@ mergeInto(LibraryManager.library, {
     modalOpen: function() {
       return wortsucheDom.prompts.length > 0;
     },
-    measure: function(element, read) {
+    // The element's size as its content asks, in whole pixels: one layout for both.
+    measure: function(element) {
       const style = element.style;
       const saved = [style.width, style.height];
       style.width = 'auto';
       style.height = 'auto';
       const rect = element.getBoundingClientRect();
       [style.width, style.height] = saved;
-      return Math.ceil(read(rect));
+      return [Math.ceil(rect.width), Math.ceil(rect.height)];
     },
     showNextPrompt: function() {
       const prompt = wortsucheDom.prompts[0];
@@ -120,14 +121,21 @@ mergeInto(LibraryManager.library, {
 
   wortsuche_dom_set_icon__deps: ['$wortsucheDom'],
   wortsuche_dom_set_icon: function(data, size, type) {
-    const blob = new Blob([HEAPU8.slice(data, data + size)], {type: UTF8ToString(type)});
-    let link = document.querySelector('link[rel="icon"]');
-    if (!link) {
-      link = document.createElement('link');
-      link.rel = 'icon';
-      document.head.appendChild(link);
+    let binary = '';
+    for (let i = data; i < data + size; ++i) {
+      binary += String.fromCharCode(HEAPU8[i]);
     }
-    link.href = URL.createObjectURL(blob);
+    const url = 'data:' + UTF8ToString(type) + ';base64,' + btoa(binary);
+    // After the form has come up: the tab's icon is no reason to keep the first focus waiting.
+    setTimeout(() => {
+      let link = document.querySelector('link[rel="icon"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = 'icon';
+        document.head.appendChild(link);
+      }
+      link.href = url;
+    }, 0);
   },
 
   wortsuche_dom_create_form__deps: ['$wortsucheDom'],
@@ -230,14 +238,14 @@ mergeInto(LibraryManager.library, {
 
   wortsuche_dom_label_size__deps: ['$wortsucheDom'],
   wortsuche_dom_label_size: function(id, size) {
-    const label = wortsucheDom.get(id);
-    HEAP32[size >> 2] = wortsucheDom.measure(label, (rect) => rect.width);
-    HEAP32[(size >> 2) + 1] = wortsucheDom.measure(label, (rect) => rect.height);
+    const [width, height] = wortsucheDom.measure(wortsucheDom.get(id));
+    HEAP32[size >> 2] = width;
+    HEAP32[(size >> 2) + 1] = height;
   },
 
   wortsuche_dom_edit_height__deps: ['$wortsucheDom'],
   wortsuche_dom_edit_height: function(id) {
-    return wortsucheDom.measure(wortsucheDom.get(id), (rect) => rect.height);
+    return wortsucheDom.measure(wortsucheDom.get(id))[1];
   },
 
   // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
