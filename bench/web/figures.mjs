@@ -20,10 +20,11 @@
 // - Load: performance.now() at the focus event of the string field (captured on window),
 //   which counts from the navigation's start (performance.timeOrigin). Our page's stages
 //   are marked in the page by hooks that an init script puts in before any of the page's
-//   own script runs: the global `Module` (set by the page's first script, read first by
-//   the runtime's script and last at its end), fetch (the runtime fetches its wasm from a
-//   data: URL), WebAssembly.instantiate, Module.onRuntimeInitialized (which starts main())
-//   and the wasm's import that shows the form. A few more loads of our page (#profile) time
+//   own script runs: the global `wortsucheWasm` (the wasm as a string, set by the page's
+//   first script), the global `Module` (set by the page's next script, read first by the
+//   runtime's script and last at its end), WebAssembly.instantiate (whose imports it
+//   wraps), Module.onRuntimeInitialized (which starts main()) and the wasm's import that
+//   shows the form. A few more loads of our page (#profile) time
 //   every call from the wasm into the DOM side during the load.
 // - Key: the text goes in with keyboard.insertText (one input event) and the length field
 //   must show its byte count; then the key `a` goes in as a real key through CDP
@@ -197,17 +198,19 @@ function probe() {
       module = value;
     },
   });
-  // The runtime fetches its wasm right after it has made the table of what the wasm
-  // imports (the DOM side's functions among them), a global of its script: the form is
-  // shown in wortsuche_dom_show_form, and with #profile every import is timed.
-  const fetchAt = window.fetch;
-  window.fetch = function(...args) {
-    if (!('fetch' in f.marks) && window.asmLibraryArg) {
-      wrapImports(window.asmLibraryArg, location.hash === '#profile');
-    }
-    mark('fetch');
-    return fetchAt.apply(this, args);
-  };
+  // The page's wasm as a string of one character per byte, a global of its own script
+  // (pages that carry it in base64 inside the runtime's script have none).
+  let wasmString;
+  Object.defineProperty(window, 'wortsucheWasm', {
+    configurable: true,
+    get() {
+      return wasmString;
+    },
+    set(value) {
+      mark('wasmString');
+      wasmString = value;
+    },
+  });
   // Each import's calls and its own time (less the imports it calls in turn, through the
   // DOM events it fires into the wasm).
   f.imports = {};
@@ -255,7 +258,12 @@ function probe() {
     }
   };
   const instantiate = WebAssembly.instantiate;
+  // The second argument holds what the wasm imports (the DOM side's functions among them):
+  // the form is shown in wortsuche_dom_show_form, and with #profile every import is timed.
   WebAssembly.instantiate = function(...args) {
+    if (!('instantiate' in f.marks) && args[1] && args[1].a) {
+      wrapImports(args[1].a, location.hash === '#profile');
+    }
     mark('instantiate');
     const result = instantiate.apply(this, args);
     result.then(() => mark('instantiated'), () => {});
@@ -398,10 +406,11 @@ async function measureLoad(browser, figures, name, url, scheme) {
 // The stages of a load, each from the mark before; the marks a page lacks are left out.
 const STAGES = [
   ['responseEnd', 'page received (navigation timing responseEnd)'],
-  ['script1', 'HTML parsed to the first script'],
+  ['wasmString', 'HTML parsed, wasm string script compiled (to its statement)'],
+  ['script1', 'Module set (the wasm string turned into bytes)'],
   ['script2', 'runtime script: HTML parse + compile (to its first statement)'],
   ['script2End', 'runtime script: top level run'],
-  ['instantiate', 'wasm bytes: data: URL fetch and base64 decode'],
+  ['instantiate', 'the runtime\'s wait to WebAssembly.instantiate'],
   ['instantiated', 'WebAssembly.instantiate (compile + instantiate)'],
   ['runtime', 'runtime ready (constructors, onRuntimeInitialized)'],
   ['formShown', 'main() to the form shown'],
