@@ -10,8 +10,9 @@
 # The page: BUILD_DIR/app/wortsuche.html (after `cmake --preset web && cmake --build --preset
 # web`, BUILD_DIR is build/web). Both pages are copied into a folder of their own, served
 # from there by python3's http.server on a free port of 127.0.0.1 and opened from there as
-# file:// too. Installs e2e/web's pinned playwright-core (npm ci) when it is missing. The
-# exit code is 0 when every run completed with the right values in the fields.
+# file:// too. Installs what scripts/deps.sh lists for it when missing, and e2e/web's pinned
+# playwright-core (npm ci) when that is missing. The exit code is 0 when every run completed
+# with the right values in the fields. Ten runs take about six minutes.
 set -euo pipefail
 
 usage() {
@@ -32,9 +33,11 @@ if [ ! -f "$page" ]; then
     echo "figures-web: missing $page (build the web preset first)" >&2
     exit 2
 fi
-for tool in /usr/bin/chromium node python3 gzip; do
+. "$here/deps.sh"
+wortsuche_install "${WORTSUCHE_WEB_FIGURES_PACKAGES[@]}"
+for tool in node npm; do
     if ! command -v "$tool" >/dev/null; then
-        echo "figures-web: $tool is missing" >&2
+        echo "figures-web: $tool is missing (Node.js 18 or later)" >&2
         exit 2
     fi
 done
