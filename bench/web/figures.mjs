@@ -221,8 +221,9 @@ function probe() {
         continue;
       }
       const name = original.name || key;
-      const shows = name === '_wortsuche_dom_show_form';
-      if (!all && !shows) {
+      const marks = {_wortsuche_dom_create_form: 'formCreated',
+        _wortsuche_dom_show_form: 'formShown'}[name];
+      if (!all && !marks) {
         continue;
       }
       if (name.startsWith('invoke_')) {
@@ -237,8 +238,12 @@ function probe() {
         continue;
       }
       table[key] = function(...args) {
-        if (shows) {
-          mark('formShown');
+        if (marks) {
+          mark(marks);
+        }
+        if (marks === 'formCreated' && !f.trampolinesBeforeForm) {
+          f.trampolinesBeforeForm = Object.entries(f.imports)
+            .filter(([n]) => n.startsWith('invoke_')).reduce((sum, [, e]) => sum + e.calls, 0);
         }
         const frame = {start: performance.now(), nested: 0};
         stack.push(frame);
@@ -413,7 +418,8 @@ const STAGES = [
   ['instantiate', 'the runtime\'s wait to WebAssembly.instantiate'],
   ['instantiated', 'WebAssembly.instantiate (compile + instantiate)'],
   ['runtime', 'runtime ready (constructors, onRuntimeInitialized)'],
-  ['formShown', 'main() to the form shown'],
+  ['formCreated', 'main() to the form\'s element (reading the form description)'],
+  ['formShown', 'main(): elements made, measured and the form shown'],
   ['focus', 'the form shown to the first focus'],
 ];
 
@@ -435,7 +441,7 @@ async function measureProfile(browser, url) {
   const {context, page} = await openPage(browser, url + '#profile');
   await page.evaluate(() => window.__figures.settle());
   const result = await page.evaluate(() => ({marks: window.__figures.marks,
-    imports: window.__figures.imports}));
+    imports: window.__figures.imports, beforeForm: window.__figures.trampolinesBeforeForm}));
   await context.close();
   return result;
 }
@@ -570,13 +576,19 @@ function printProfile(profiles) {
     format(median(profiles.map(during)), 'ms')]);
   rows.push(['  of that in the wasm itself (not in the DOM side\'s imports)', '',
     format(median(profiles.map((p) => during(p) - inImports(p))), 'ms')]);
+  const trampolines = (p) => Object.entries(p.imports).filter(([n]) => n.startsWith('invoke_'))
+    .reduce((sum, [, e]) => sum + e.calls, 0);
+  rows.push(['  calls through C++ exceptions\' trampolines (invoke_*)',
+    String(median(profiles.map(trampolines))), '']);
+  rows.push(['    of them before the form\'s element is made', String(median(profiles.map(
+    (p) => p.beforeForm || 0))), '']);
   const byTime = [...names].map((name) => {
     const ms = median(profiles.map((p) => (p.imports[name] || {ms: 0}).ms));
     const calls = median(profiles.map((p) => (p.imports[name] || {calls: 0}).calls));
     return [name, calls, ms];
   }).sort((a, b) => b[2] - a[2]);
   for (const [name, calls, ms] of byTime) {
-    if (ms >= 0.05 || name.startsWith('invoke_')) {
+    if (ms >= 0.05 && !name.startsWith('invoke_')) {
       rows.push([`  in ${name}`, String(calls),
         name.startsWith('invoke_') ? '-' : format(ms, 'ms')]);
     }
@@ -584,8 +596,8 @@ function printProfile(profiles) {
   console.log('');
   console.log(table(rows));
   console.log('(an import\'s own time, less the imports it calls in turn through the DOM ' +
-    'events it fires; imports under 0.05 ms left out; invoke_*: the calls of C++ exceptions\' ' +
-    'trampolines through JS, counted only)');
+    'events it fires; imports under 0.05 ms left out; a trampoline is a call from the wasm ' +
+    'through JS back into the wasm, for a callee that may throw: counted, not timed)');
 }
 
 function printKeyProfile(keyProfiles) {
