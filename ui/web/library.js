@@ -256,15 +256,21 @@ mergeInto(LibraryManager.library, {
   },
 
   wortsuche_dom_value_units__deps: ['$wortsucheDom'],
+  // Reading an <input>'s value costs as much as copying the text, so the value read here is
+  // kept for the wortsuche_dom_value_utf8 call that follows.
   wortsuche_dom_value_units: function(id) {
-    return wortsucheDom.get(id).value.length;
+    const element = wortsucheDom.get(id);
+    element.wortsucheValue = element.value;
+    return element.wortsucheValue.length;
   },
 
   // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
   // a lone surrogate half becomes EF BF BD, the rule of ui/utf.hpp. Returns the bytes written.
   wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
   wortsuche_dom_value_utf8: function(id, buffer, capacity) {
-    const value = wortsucheDom.get(id).value;
+    const element = wortsucheDom.get(id);
+    const value = element.wortsucheValue !== undefined ? element.wortsucheValue : element.value;
+    element.wortsucheValue = undefined;
     const encoder = new TextEncoder();
     return encoder.encodeInto(value, HEAPU8.subarray(buffer, buffer + capacity)).written;
   },
