@@ -247,8 +247,10 @@ function probe() {
         }
         const frame = {start: performance.now(), nested: 0};
         stack.push(frame);
+        let result;
         try {
-          return original.apply(this, args);
+          result = original.apply(this, args);
+          return result;
         } finally {
           stack.pop();
           const spent = performance.now() - frame.start;
@@ -258,6 +260,10 @@ function probe() {
           const entry = f.imports[name] || (f.imports[name] = {calls: 0, ms: 0});
           entry.calls += 1;
           entry.ms += spent - frame.nested;
+          // Whose text is read: the length of each field read.
+          if (name === '_wortsuche_dom_value_units') {
+            (entry.units || (entry.units = [])).push(result);
+          }
         }
       };
     }
@@ -614,8 +620,9 @@ function printKeyProfile(keyProfiles) {
     for (const name of [...names].sort()) {
       const calls = median(perKey.map((k) => (k.imports[name] || {calls: 0}).calls));
       const ms = median(perKey.map((k) => (k.imports[name] || {ms: 0}).ms));
-      rows.push([`  in ${name}`, String(calls),
-        name.startsWith('invoke_') ? '-' : format(ms, 'ms')]);
+      const units = (perKey[0].imports[name] || {}).units;
+      rows.push([`  in ${name}` + (units ? ` (fields of ${units.join(', ')} units)` : ''),
+        String(calls), name.startsWith('invoke_') ? '-' : format(ms, 'ms')]);
     }
     console.log('');
     console.log(table(rows));
