@@ -25,7 +25,8 @@
 //   runtime's script and last at its end), WebAssembly.instantiate (whose imports it
 //   wraps), Module.onRuntimeInitialized (which starts main()) and the wasm's import that
 //   shows the form. A few more loads of our page (#profile) time
-//   every call from the wasm into the DOM side during the load.
+//   every call from the wasm into the DOM side during the load, and a few more run under
+//   Chromium's trace (both pages): the main thread's time by trace event, to the focus.
 // - Key: the text goes in with keyboard.insertText (one input event) and the length field
 //   must show its byte count; then the key `a` goes in as a real key through CDP
 //   (Input.dispatchKeyEvent). In the page: performance.now() at keydown (captured on
@@ -155,8 +156,10 @@ function probe() {
     }
   };
   window.addEventListener('focus', (event) => {
-    if (event.target && event.target.id === 'EdtStringEingabe') {
+    if (event.target && event.target.id === 'EdtStringEingabe' && !('focus' in f.marks)) {
       mark('focus');
+      // For a traced load: where the span ends on the trace's clock.
+      performance.mark('figures-first-focus');
     }
   }, true);
 
@@ -452,6 +455,50 @@ async function measureProfile(browser, url) {
   return result;
 }
 
+// The trace categories of a traced load: the renderer's tasks, V8's parse and compile, and
+// the wasm's compilation.
+const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8',
+  'blink', 'blink.user_timing', 'loading', 'disabled-by-default-v8.compile', 'v8.wasm'];
+
+// One load under Chromium's trace, to the first focus: each trace event's own time (less
+// the events inside it) on the renderer's main thread, summed by name, and the wasm
+// functions compiled on first call.
+async function measureTrace(browser, url) {
+  const context = await browser.newContext({viewport: {width: 800, height: 600}});
+  await context.addInitScript(probe);
+  const page = await context.newPage();
+  await page.goto('about:blank');
+  await browser.startTracing(page, {categories: TRACE_CATEGORIES});
+  await page.goto(url, {waitUntil: 'load', timeout: LOAD_LIMIT_MS});
+  await page.waitForFunction(() => 'focus' in window.__figures.marks, null,
+    {timeout: LOAD_LIMIT_MS});
+  const trace = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  await context.close();
+  const parse = trace.find((e) => e.name === 'ParseHTML');
+  const end = trace.find((e) => e.name === 'figures-first-focus').ts;
+  // What ran up to the first focus, cut there.
+  const events = trace.filter((e) => e.pid === parse.pid && e.tid === parse.tid &&
+    e.ph === 'X' && e.dur !== undefined && e.ts < end)
+    .map((e) => ({name: e.name, ts: e.ts, dur: Math.min(e.ts + e.dur, end) - e.ts}))
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const stack = [];
+  for (const e of events) {
+    while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) {
+      stack.pop();
+    }
+    if (stack.length) {
+      stack[stack.length - 1].inner = (stack[stack.length - 1].inner || 0) + e.dur;
+    }
+    stack.push(e);
+  }
+  const own = {};
+  for (const e of events) {
+    own[e.name] = (own[e.name] || 0) + (e.dur - (e.inner || 0)) / 1000;
+  }
+  const lazy = events.filter((e) => e.name === 'wasm.CompileLazy');
+  return {own, lazyCount: lazy.length};
+}
+
 // Keys into our page with every import timed: each key's calls into the DOM side.
 async function measureKeyProfile(browser, url, text, keys) {
   const {context, page} = await openPage(browser, url + '#profile');
@@ -606,6 +653,25 @@ function printProfile(profiles) {
     'through JS back into the wasm, for a callee that may throw: counted, not timed)');
 }
 
+function printTraces(traces) {
+  const ownOf = (name, event) => median(traces[name].map((t) => t.own[event] || 0));
+  const events = new Set(traces.ours.concat(traces.bare).flatMap((t) => Object.keys(t.own)));
+  const ranked = [...events].map((e) => [e, ownOf('ours', e), ownOf('bare', e)])
+    .sort((a, b) => b[1] - a[1]).slice(0, 15);
+  const rows = [[`traced load, file://, main thread to the first focus (${traces.ours.length} ` +
+    'loads)', 'ours', 'bare']];
+  for (const [event, ours, bare] of ranked) {
+    rows.push([event + ' (ms)', format(ours, 'ms'), format(bare, 'ms')]);
+  }
+  rows.push(['wasm functions compiled on their first call (wasm.CompileLazy)',
+    String(median(traces.ours.map((t) => t.lazyCount))), '-']);
+  console.log('');
+  console.log(table(rows));
+  console.log('(each trace event\'s own time, less the events inside it, summed by name, ' +
+    'median; the 15 events with the most in ours; the trace itself slows the ' +
+    'load; RunTask\'s own time holds what no finer event covers, such as the wasm running)');
+}
+
 function printKeyProfile(keyProfiles) {
   for (const [size, perKey] of keyProfiles) {
     const rows = [[`our input listeners at a key, ${size} (medians of ${perKey.length} keys)`,
@@ -700,6 +766,14 @@ async function main() {
       profiles.push(await measureProfile(browser, pages.ours.file));
     }
     figures.profiles = profiles;
+    figures.traces = {ours: [], bare: []};
+    if (!args.only || args.only.has('load')) {
+      for (let run = 0; run < Math.min(args.runs, 5); ++run) {
+        for (const name of run % 2 ? ['bare', 'ours'] : ['ours', 'bare']) {
+          figures.traces[name].push(await measureTrace(browser, pages[name].file));
+        }
+      }
+    }
     figures.keyProfiles = [];
     if (!args.only || args.only.has('keys')) {
       for (const [size, text] of keyTexts) {
@@ -762,6 +836,7 @@ async function main() {
     'to the first focus)');
   if (!args.only || args.only.has('load')) {
     printProfile(figures.profiles);
+    printTraces(figures.traces);
   }
   printKeyProfile(figures.keyProfiles);
   for (const failure of figures.failures) {
