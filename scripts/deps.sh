@@ -29,23 +29,38 @@ WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-de
 WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
     x11-utils)
 
-# What building the release files needs: both programs, and the Debian package's tools
+# What building the page and serving it on this machine needs: Emscripten (which brings its
+# clang, wasm-ld, binaryen and Node.js) and python3 for the page's favicon, its zip and the
+# local web server.
+WORTSUCHE_WEB_PACKAGES=(cmake make emscripten nlohmann-json3-dev python3)
+
+# What building the release files needs: the three programs, and the Debian package's tools
 # (dpkg-shlibdeps computes its dependencies).
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
-    mingw-w64 python3 dpkg-dev gzip xz-utils git)
+    mingw-w64 emscripten python3 dpkg-dev gzip xz-utils git)
+
+# What the web build and its tests need: Emscripten, Node.js that runs the tests built for
+# wasm, Debian's Chromium for the pages, and npm for the pinned playwright-core of e2e/web.
+# Debian's npm only where there is no npm: the machine's nodejs may be nodesource's, which
+# brings its own npm and conflicts with Debian's package.
+WORTSUCHE_WEB_TEST_PACKAGES=(emscripten nodejs chromium)
+if ! command -v npm >/dev/null 2>&1; then
+    WORTSUCHE_WEB_TEST_PACKAGES+=(npm)
+fi
 
 # What the tests need on top: the native and sanitizer builds, the benchmarks, the fuzzers,
 # the end-to-end runs under Xvfb (Wine's, and the Linux one's with its own D-Bus session,
 # accessibility bus and XTest input, on X11 and under weston with Qt's Wayland plugin and an
 # XKB layout of its own), the desktops' fonts and Qt's GTK platform theme for the layout runs,
-# and the package on a fresh Debian root (debootstrap, with weston for its Wayland start).
+# the package on a fresh Debian root (debootstrap, with weston for its Wayland start), and the
+# web build's tests.
 WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 xvfb xauth imagemagick
     dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox
     weston qt6-wayland x11-xkb-utils qt6-gtk-platformtheme fonts-dejavu-core fonts-cantarell
     fonts-noto-core "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils
     man-db unzip diffoscope-minimal clang-format shellcheck pycodestyle debootstrap
-    debian-archive-keyring)
+    debian-archive-keyring "${WORTSUCHE_WEB_TEST_PACKAGES[@]}")
 
 # What the web page's figures need besides node and npm (scripts/figures-web.sh): Debian's
 # Chromium, which playwright-core drives, python3's http.server, and gzip for the size.

@@ -2,7 +2,8 @@
 # Builds the release files from fresh build trees and writes them to dist/:
 #   wortsuche-<version>-win64.zip    the Windows program, its licence, notices and README
 #   wortsuche_<version>_amd64.deb    the native Linux program as a Debian package
-#   SHA256SUMS                       the sums of both
+#   wortsuche-<version>-web.zip      the page, its licence, notices and README
+#   SHA256SUMS                       the sums of the three
 # The same commit gives the same bytes in any folder and at any time: every date in the
 # files is the last commit's time (SOURCE_DATE_EPOCH), and no path, host or user name
 # of the build goes into them.
@@ -33,8 +34,15 @@ cmake --preset linux -B build/release/linux >/dev/null
 cmake --build build/release/linux --parallel 2
 (cd build/release/linux && cpack --config CPackConfig.cmake >/dev/null)
 
+echo "== The page and its zip"
+export NODE_PATH=/usr/share/nodejs
+web_version=$(cmake --preset web -B build/release/web | sed -n 's/^-- wortsuche version //p')
+cmake --build build/release/web --parallel 2
+bash scripts/web-zip.sh build/release/web "$web_version" "$SOURCE_DATE_EPOCH" >/dev/null
+
 mkdir dist
-cp build/release/win64/package/*.zip build/release/linux/package/*.deb dist/
+cp build/release/win64/package/*.zip build/release/linux/package/*.deb \
+    build/release/web/package/*.zip dist/
 (cd dist && sha256sum -- *.deb *.zip > SHA256SUMS)
 echo "== dist/"
 (cd dist && ls -l --time-style=+ -- * && cat SHA256SUMS)

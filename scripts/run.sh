@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool and starts it on the user's display: the native Linux program, or with
-# --windows the Windows program under Wine.
+# --windows the Windows program under Wine. With --web it builds the page instead and
+# serves it on 127.0.0.1 until Ctrl+C (no display needed; the page also opens from its file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,8 +9,20 @@ windows=0
 case "${1:-}" in
 "") ;;
 --windows) windows=1 ;;
+--web)
+    . scripts/deps.sh
+    wortsuche_install "${WORTSUCHE_WEB_PACKAGES[@]}"
+    export NODE_PATH=/usr/share/nodejs
+    cmake --preset web >/dev/null
+    cmake --build --preset web --target wortsuche
+    python=python3
+    if [ -x /usr/bin/python3 ]; then
+        python=/usr/bin/python3
+    fi
+    exec "$python" scripts/serve_page.py build/web/app wortsuche.html
+    ;;
 *)
-    echo "usage: $0 [--windows]" >&2
+    echo "usage: $0 [--windows | --web]" >&2
     exit 2
     ;;
 esac

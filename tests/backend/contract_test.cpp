@@ -29,6 +29,8 @@ TEST_F(Backend, TextComesBackByteForByte) {
         "\xF0\x9F\x98\x80",             // U+1F600: four bytes, a surrogate pair in UTF-16
         "e\xCC\x81",                    // e and a combining acute accent
         "\xEF\xBF\xBF\xF4\x8F\xBF\xBF", // U+FFFF and U+10FFFF
+        "\xEF\xBB\xBF"
+        "BOM", // U+FEFF first: a character of the text, not a byte order mark
         "Wortsuche im String",
     };
     for (const std::string_view text : texts) {
@@ -37,6 +39,37 @@ TEST_F(Backend, TextComesBackByteForByte) {
         EXPECT_EQ(field.native->Text(), text);
         field.native->SetText(std::string(text) + "x");
         EXPECT_EQ(field.native->Text(), std::string(text) + "x");
+    }
+}
+
+TEST_F(Backend, ControlCharactersComeBackByteForByte) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text;
+        // What a page's field holds of it. Exception on the web: an <input> holds one line,
+        // and HTML's value sanitization removes every CR and LF it is given (the browser does
+        // the same to what the user pastes); the rest of the text stays as given.
+        std::string_view onWeb;
+    };
+    const Case cases[] = {
+        {"a\nb", "ab"},
+        {"a\r\nb", "ab"},
+        {"\ra\r", "a"},
+        {"a\0b"sv, "a\0b"sv},
+        {"\tx\x7F\x1B", "\tx\x7F\x1B"},
+    };
+#ifdef WORTSUCHE_TEST_WEB_BACKEND
+    constexpr bool onWeb = true;
+#else
+    constexpr bool onWeb = false;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        const std::string expected(onWeb ? c.onWeb : c.text);
+        RecordingEdit field(*this, "Edit1", c.text);
+        EXPECT_EQ(field.native->Text(), expected);
+        field.native->SetText(std::string(c.text) + "x");
+        EXPECT_EQ(field.native->Text(), expected + "x");
     }
 }
 

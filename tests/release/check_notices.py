@@ -4,6 +4,9 @@
     tests/release/check_notices.py --platform windows|linux --map PROGRAM.map
         --build BUILD_DIR --source SOURCE_DIR --notices THIRD_PARTY_NOTICES.txt
         [--link-dir DIR]
+    tests/release/check_notices.py --platform web --trace PROGRAM.trace
+        --script PROGRAM.js --build BUILD_DIR --source SOURCE_DIR
+        --notices THIRD_PARTY_NOTICES.txt [--link-dir DIR]
 
 What is inside the program, from the GNU ld map (-Map) of its link:
   - every archive member that the link pulled in ("Archive member included to
@@ -17,6 +20,14 @@ What is inside the program, from the GNU ld map (-Map) of its link:
     BUILD_DIR) names the headers it read; those outside our own code count.
 Paths in the map are relative to the folder the program was linked in,
 BUILD_DIR/app unless --link-dir says otherwise.
+
+The page's program (web) has no map: Emscripten's linker driver drops -Map.
+Instead, --trace is wasm-ld's --trace list of its link (tests/release/
+web_link_trace.py writes it): one input a line, an object or ARCHIVE(MEMBER),
+and each archive member there is one the link took. What the script around
+the wasm holds besides our own --js-library comes from Emscripten's runtime;
+--script is that script, and the table SCRIPT_COMPONENTS names the code in it
+by what it defines.
 
 Each input is mapped to a component by the table COMPONENTS below (first match
 wins). Our own code is whatever lies in SOURCE_DIR or BUILD_DIR, except
@@ -37,7 +48,7 @@ import os
 import re
 import sys
 
-PLATFORMS = ("windows", "linux")
+PLATFORMS = ("windows", "linux", "web")
 
 # The GNU C Library's own headers at the top of /usr/include (libc6-dev 2.36).
 GLIBC_TOP_HEADERS = (
@@ -58,6 +69,15 @@ MINGW_LIB = r"/usr/x86_64-w64-mingw32/lib"
 MINGW_GCC = r"/usr/lib/gcc/x86_64-w64-mingw32/[^/]+"
 LINUX_LIB = r"/usr/lib/x86_64-linux-gnu"
 LINUX_GCC = r"/usr/lib/gcc/x86_64-linux-gnu/[^/]+"
+# Emscripten's sysroot (Debian's emscripten builds its libraries into this cache) and
+# clang's own headers, which emcc compiles with.
+EM_SYSROOT = r"/usr/share/emscripten/cache/sysroot"
+# The system libraries; an LTO build links their bitcode builds under lto/.
+EM_LIB = rf"{EM_SYSROOT}/lib/wasm32-emscripten(/lto)?"
+CLANG_HEADERS = r"/usr/lib/llvm-[0-9]+/lib/clang/[^/]+/include/"
+# Emscripten's own headers at the top of its sysroot's include folder; the other top-level
+# headers there are musl's.
+EM_TOP_HEADERS = "emscripten webgl wasi_api".split()
 
 # Component id and a regular expression over an input's absolute, resolved path.
 # An archive member is written ARCHIVE(MEMBER); {build} stands for BUILD_DIR.
@@ -73,8 +93,10 @@ COMPONENTS = [
     ("mingw-w64-crt", rf"^{MINGW_LIB}/[A-Za-z0-9_]+\.o$"),  # crt2.o, CRT_fp10.o, ...
     ("mingw-w64-crt",
      rf"^{MINGW_LIB}/lib(mingw32|mingwex|mingwthrd|moldname|msvcr[a-z0-9]*|ucrt[a-z0-9]*)\.a\("),
-    # import libraries: dlltool's head, tail and stub members lib<dll>h.o, lib<dll>t.o, lib<dll>s<N>.o
-    ("mingw-w64-crt", rf"^{MINGW_LIB}/lib(?P<dll>[A-Za-z0-9_.-]+)\.a\(lib(?P=dll)(h|t|s[0-9]+)\.o\)$"),
+    # import libraries: dlltool's head, tail and stub members lib<dll>h.o, lib<dll>t.o,
+    # lib<dll>s<N>.o
+    ("mingw-w64-crt",
+     rf"^{MINGW_LIB}/lib(?P<dll>[A-Za-z0-9_.-]+)\.a\(lib(?P=dll)(h|t|s[0-9]+)\.o\)$"),
     ("mingw-w64-headers", r"^/usr/share/mingw-w64/include/"),
     ("mingw-w64-headers", r"^/usr/x86_64-w64-mingw32/include/"),
     # GCC's runtime and headers, cross (Windows)
@@ -104,6 +126,20 @@ COMPONENTS = [
     # libraries the Linux program links dynamically; their headers are compiled in
     ("qt6-base", r"^/usr/include/x86_64-linux-gnu/qt6/"),
     ("libxcb", r"^/usr/include/xcb/"),
+    # Emscripten (web): libc++ and libc++abi, its musl-based libc, compiler-rt, and its own
+    # code: system libraries (the allocator emmalloc among them), the sysroot's own headers
+    ("libc++", rf"^{EM_LIB}/libc\+\+(-mt)?(-(no)?except)?\.a\("),
+    ("libc++", rf"^{EM_SYSROOT}/include/c\+\+/"),
+    ("libc++abi", rf"^{EM_LIB}/libc\+\+abi(-mt)?(-(no)?except)?\.a\("),
+    ("musl", rf"^{EM_LIB}/libc(-mt)?(-debug)?\.a\("),
+    ("compiler-rt", rf"^{EM_LIB}/libcompiler_rt(-mt)?(-wasm-sjlj)?\.a\("),
+    ("emscripten", rf"^{EM_LIB}/lib(stubs|noexit|html5|sockets|GL|al|emmalloc)(-[a-z0-9_]+)*\.a\("),
+    ("emscripten", rf"^{EM_LIB}/crt1(_reactor)?\.o$"),
+    ("emscripten", rf"^{EM_SYSROOT}/include/(emscripten|compat|wasi)/"),
+    ("emscripten", rf"^{EM_SYSROOT}/include/(" + "|".join(EM_TOP_HEADERS) + r")\.h$"),
+    ("musl", rf"^{EM_SYSROOT}/include/(bits|sys|arpa|net|netinet|netpacket|scsi)/"),
+    ("musl", rf"^{EM_SYSROOT}/include/[a-z0-9_]+\.h$"),
+    ("clang-headers", rf"^{CLANG_HEADERS}"),
     # header-only libraries
     ("nlohmann-json", r"^{build}/third_party/nlohmann/"),
     ("nlohmann-json", r"^/usr/include/nlohmann/"),
@@ -115,6 +151,12 @@ FOREIGN_DIRS = ("third_party", "_deps")
 # Our own objects that carry data, not compiled code, and so have no dependency file.
 DATA_OBJECT = re.compile(r"\.res$")
 COMPILED_OBJECT = re.compile(r"\.(o|obj)$")
+
+# The code of Emscripten's runtime in a page's script, by a definition that only it makes.
+# Component id and a regular expression over the script.
+SCRIPT_COMPONENTS = [
+    ("emscripten", r'var Module=typeof Module!="undefined"\?Module:\{\}'),
+]
 
 ARCHIVE_HEADER = "Archive member included to satisfy reference by file (symbol)"
 MEMBER_LINE = re.compile(r"^(?P<archive>[^\s(][^(]*)\((?P<member>[^()]+)\)(\s.*)?$")
@@ -169,6 +211,29 @@ def parse_map(map_path, link_dir):
         if m and COMPILED_OBJECT.search(m.group("path")):
             objects.append(Input("object", resolve(m.group("path"), link_dir)))
     return members, objects
+
+
+def parse_trace(trace_path, link_dir):
+    """The archive members and objects that wasm-ld's --trace list names."""
+    members, objects = [], []
+    with open(trace_path, encoding="utf-8", errors="replace") as f:
+        for line in f.read().splitlines():
+            m = MEMBER_LINE.match(line.strip())
+            if m and line.strip().endswith(")"):
+                archive = resolve(m.group("archive"), link_dir)
+                member = m.group("member")
+                members.append(Input("archive member", f"{archive}({member})", archive, member))
+            elif COMPILED_OBJECT.search(line.strip()):
+                objects.append(Input("object", resolve(line.strip(), link_dir)))
+    return members, objects
+
+
+def script_components(script_path):
+    """{component: Input} for the runtime code that the page's script holds."""
+    with open(script_path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return {cid: Input("script code", f"{script_path} (/{pattern}/)")
+            for cid, pattern in SCRIPT_COMPONENTS if re.search(pattern, text)}
 
 
 class DepFiles:
@@ -269,7 +334,8 @@ def parse_notices(path):
             errors.append(f"{path}:{i + 1}: a Component: line needs one id, not '{cid}'")
             continue
         if not n:
-            errors.append(f"{path}:{i + 1}: the section of {cid} has no In: line after its Component: line")
+            errors.append(f"{path}:{i + 1}: the section of {cid} has no In: line after its "
+                          "Component: line")
             continue
         platforms = [p.strip() for p in n.group(1).split(",") if p.strip()]
         unknown = [p for p in platforms if p not in PLATFORMS]
@@ -287,21 +353,30 @@ def parse_notices(path):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--platform", required=True, choices=PLATFORMS)
-    parser.add_argument("--map", required=True, help="the linker map of the shipped program")
+    source_of_inputs = parser.add_mutually_exclusive_group(required=True)
+    source_of_inputs.add_argument("--map", help="the linker map of the shipped program")
+    source_of_inputs.add_argument("--trace", help="wasm-ld's --trace list of the link of the "
+                                  "page's program (web)")
+    parser.add_argument("--script", help="the page's script (web): the runtime code in it")
     parser.add_argument("--build", required=True, help="the build tree the program was built in")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--notices", required=True, help="THIRD_PARTY_NOTICES.txt")
     parser.add_argument("--link-dir", help="the folder the map's relative paths start from "
                         "(default: BUILD/app)")
     args = parser.parse_args(argv)
+    if (args.platform == "web") != (args.trace is not None) or \
+            (args.script is not None) != (args.trace is not None):
+        parser.error("--platform web goes with --trace and --script, the others with --map")
+    inputs_file = args.map or args.trace
 
     build = os.path.realpath(args.build)
     source = os.path.realpath(args.source)
     link_dir = os.path.realpath(args.link_dir or os.path.join(build, "app"))
     notices_name = os.path.basename(args.notices)
     errors = []
-    for what, path in (("map", args.map), ("notices file", args.notices)):
-        if not os.path.isfile(path):
+    for what, path in (("map" if args.map else "trace", inputs_file),
+                       ("notices file", args.notices), ("script", args.script)):
+        if path is not None and not os.path.isfile(path):
             print(f"error: no {what} at {path}")
             return 1
     if not os.path.isdir(build):
@@ -309,12 +384,20 @@ def main(argv):
         return 1
 
     classifier = Classifier(build, source)
-    members, objects = parse_map(args.map, link_dir)
-    if not members and not objects:
-        errors.append(f"{args.map} names no archive member and no object: not a GNU ld map?")
+    if args.map:
+        members, objects = parse_map(args.map, link_dir)
+        if not members and not objects:
+            errors.append(f"{args.map} names no archive member and no object: not a GNU ld map?")
+    else:
+        members, objects = parse_trace(args.trace, link_dir)
+        if not members and not objects:
+            errors.append(f"{args.trace} names no archive member and no object: "
+                          "not a --trace list?")
 
     found = {}  # component -> an input that showed it, a linked file rather than a header
-    rank = {"object": 0, "archive member": 1, "header": 2}
+    rank = {"object": 0, "archive member": 1, "script code": 2, "header": 3}
+    if args.script:
+        found.update(script_components(args.script))
 
     def take(item):
         cid = classifier.component(item.path)
@@ -360,7 +443,7 @@ def main(argv):
     errors.extend(notice_errors)
     claimed = {cid for cid, platforms in sections.items() if args.platform in platforms}
 
-    print(f"{args.platform} program, map {args.map}:")
+    print(f"{args.platform} program, {'map' if args.map else 'trace'} {inputs_file}:")
     print(f"  {len(members)} archive members and {len(objects)} objects linked in, "
           f"{own_compiled} of them our compiled objects, whose {dep_count} dependency files "
           f"name {len(headers)} files")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shows that tests/release/check_notices.py fails when it should. For each
-# PLATFORM=BUILD_DIR given, on that build's real linker map and on copies of
+# PLATFORM=BUILD_DIR given, on that build's real linker map (for web: the
+# --trace list of a second link of the page's program, which
+# tests/release/web_link_trace.py makes, and its script) and on copies of
 # the map and of the notices file that are wrong in one way each:
 #  - the real map and notices pass, and name at least one component;
 #  - a map with an extra archive member of an unknown library fails with
@@ -14,11 +16,11 @@
 #
 #   tests/release/check_notices_test.sh PYTHON SOURCE_DIR NOTICES PLATFORM=BUILD_DIR...
 #   e.g. tests/release/check_notices_test.sh /usr/bin/python3 . THIRD_PARTY_NOTICES.txt \
-#            windows=build/win64 linux=build/linux
+#            windows=build/win64 linux=build/linux web=build/web
 set -euo pipefail
 
 usage() {
-  sed -n '15,17s/^# \{0,1\}//p' "$0" >&2
+  sed -n '18,20s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 [ $# -ge 4 ] || usage
@@ -85,21 +87,32 @@ without_section() { # ID NOTICES OUT: the notices without the section of ID
 for given in "$@"; do
   platform=${given%%=*}
   build=${given#*=}
+  [ "$platform" != "$given" ] || usage
+  case_dir="$work/$platform"
+  mkdir -p "$case_dir"
+  common=(--platform "$platform" --build "$build" --source "$source_dir")
+  inputs=--map
   case $platform in
     windows) map=$build/app/wortsuche.exe.map ;;
     linux) map=$build/app/wortsuche.map ;;
+    web)
+      map=$case_dir/wortsuche.trace
+      inputs=--trace
+      common+=(--script "$build/app/wortsuche.js")
+      if ! "$python" "$(dirname "$checker")/web_link_trace.py" "$build" wortsuche "$map" >"$log"; then
+        cat "$log" >&2
+        exit 2
+      fi
+      ;;
     *) usage ;;
   esac
-  if [ "$platform" = "$given" ] || [ ! -f "$map" ]; then
+  if [ ! -f "$map" ]; then
     echo "no linker map $map for $given" >&2
     exit 2
   fi
-  common=(--platform "$platform" --build "$build" --source "$source_dir")
-  case_dir="$work/$platform"
-  mkdir -p "$case_dir"
 
   # The real inputs, and the components they show.
-  expect_pass "$platform: the real map and notices" --map "$map" --notices "$notices"
+  expect_pass "$platform: the real map and notices" "$inputs" "$map" --notices "$notices"
   mapfile -t components < <(awk '/^components inside/ { on = 1; next }
                                   on && /^  [^ ]/ { print $1; next }
                                   { on = 0 }' "$log")
@@ -111,25 +124,33 @@ for given in "$@"; do
 
   # An archive member of a library that the table does not know.
   fake_member='/usr/lib/x86_64-linux-gnu/libfoo.a(foo.o)'
-  awk -v member="$fake_member" '
-    { print }
-    index($0, "Archive member included to satisfy reference by file") == 1 {
-      print ""
-      print member
-      print "                              CMakeFiles/wortsuche.dir/wortsuche.cpp.o (foo)"
-    }' "$map" >"$case_dir/member.map"
+  if [ "$inputs" = --trace ]; then
+    { cat "$map"; echo "$fake_member"; } >"$case_dir/member.map"
+  else
+    awk -v member="$fake_member" '
+      { print }
+      index($0, "Archive member included to satisfy reference by file") == 1 {
+        print ""
+        print member
+        print "                              CMakeFiles/wortsuche.dir/wortsuche.cpp.o (foo)"
+      }' "$map" >"$case_dir/member.map"
+  fi
   if grep -qxF "$fake_member" "$case_dir/member.map"; then
     expect_error "$platform: a map with $fake_member" "no component known for $fake_member" \
-      --map "$case_dir/member.map" --notices "$notices"
+      "$inputs" "$case_dir/member.map" --notices "$notices"
   else
     not_ok "$platform: the map has no archive member section to add $fake_member to"
   fi
 
   # A plain object of a library that the table does not know.
   fake_object=/usr/lib/x86_64-linux-gnu/foo-start.o
-  { cat "$map"; echo "LOAD $fake_object"; } >"$case_dir/object.map"
+  if [ "$inputs" = --trace ]; then
+    { cat "$map"; echo "$fake_object"; } >"$case_dir/object.map"
+  else
+    { cat "$map"; echo "LOAD $fake_object"; } >"$case_dir/object.map"
+  fi
   expect_error "$platform: a map with $fake_object" "no component known for $fake_object" \
-    --map "$case_dir/object.map" --notices "$notices"
+    "$inputs" "$case_dir/object.map" --notices "$notices"
 
   # Each component's notice left out.
   for component in "${components[@]}"; do
@@ -142,7 +163,7 @@ for given in "$@"; do
     fi
     expect_error "$platform: the notices without $component" \
       "$component is linked into the $platform program but $notices_name has no notice for it" \
-      --map "$map" --notices "$copy"
+      "$inputs" "$map" --notices "$copy"
   done
 
   # A notice for a component that is not linked in.
@@ -152,7 +173,7 @@ for given in "$@"; do
     "========================================================================" "$platform"; } >"$copy"
   expect_error "$platform: the notices with a section for winpthreads" \
     "winpthreads: $notices_name has a notice for the $platform program but winpthreads is not inside it (a stale notice)" \
-    --map "$map" --notices "$copy"
+    "$inputs" "$map" --notices "$copy"
 done
 
 echo "$passed passed, $failed failed"

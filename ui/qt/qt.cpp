@@ -41,7 +41,9 @@ namespace {
 
 QString ToQString(std::string_view utf8) {
     const std::u16string text = Utf8ToUtf16(utf8);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    // Not QString::fromUtf16: it takes a U+FEFF at the start for a byte order mark and drops it.
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 QRect ToQRect(const Rect& r) {

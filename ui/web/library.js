@@ -13,6 +13,7 @@ mergeInto(LibraryManager.library, {
     prompts: [],
     wake: null,
     woken: false,
+    editHeight: 0,
     // The core's keys by the DOM's key names; the numbers are those of ui::Key.
     keys: {Tab: 0, Enter: 1, Escape: 2, ' ': 3, ArrowLeft: 4, ArrowUp: 5, ArrowRight: 6,
       ArrowDown: 7},
@@ -105,7 +106,11 @@ mergeInto(LibraryManager.library, {
 
   wortsuche_dom_set_title__deps: ['$wortsucheDom'],
   wortsuche_dom_set_title: function(title) {
-    document.title = UTF8ToString(title);
+    // Each change of the title goes to the browser's tab.
+    const text = UTF8ToString(title);
+    if (document.title !== text) {
+      document.title = text;
+    }
   },
 
   wortsuche_dom_default_title__deps: ['$wortsucheDom'],
@@ -121,13 +126,15 @@ mergeInto(LibraryManager.library, {
 
   wortsuche_dom_set_icon__deps: ['$wortsucheDom'],
   wortsuche_dom_set_icon: function(data, size, type) {
-    let binary = '';
-    for (let i = data; i < data + size; ++i) {
-      binary += String.fromCharCode(HEAPU8[i]);
-    }
-    const url = 'data:' + UTF8ToString(type) + ';base64,' + btoa(binary);
+    const bytes = HEAPU8.slice(data, data + size);
+    const mime = UTF8ToString(type);
     // After the form has come up: the tab's icon is no reason to keep the first focus waiting.
     setTimeout(() => {
+      let binary = '';
+      for (const byte of bytes) {
+        binary += String.fromCharCode(byte);
+      }
+      const url = 'data:' + mime + ';base64,' + btoa(binary);
       let link = document.querySelector('link[rel="icon"]');
       if (!link) {
         link = document.createElement('link');
@@ -244,14 +251,19 @@ mergeInto(LibraryManager.library, {
   },
 
   wortsuche_dom_edit_height__deps: ['$wortsucheDom'],
+  // Every edit is styled alike, so one measure serves them all.
   wortsuche_dom_edit_height: function(id) {
-    return wortsucheDom.measure(wortsucheDom.get(id))[1];
+    if (!wortsucheDom.editHeight) {
+      wortsucheDom.editHeight = wortsucheDom.measure(wortsucheDom.get(id))[1];
+    }
+    return wortsucheDom.editHeight;
   },
 
   // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
+  // A U+FEFF in front is the text's own, not a byte order mark for the decoder to drop.
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
-    const decoder = new TextDecoder('utf-16le');
+    const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
     wortsucheDom.get(id).value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
   },
 
