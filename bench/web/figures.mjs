@@ -22,8 +22,8 @@
 //   are marked in the page by hooks that an init script puts in before any of the page's
 //   own script runs: the global `wortsucheWasm` (the wasm as a string, set by the page's
 //   first script), the global `Module` (set by the page's next script, read first by the
-//   runtime's script and last at its end), WebAssembly.instantiate (whose imports it
-//   wraps), Module.onRuntimeInitialized (which starts main()) and the wasm's import that
+//   runtime's script and last at its end), WebAssembly.compile (where the page compiles
+//   its wasm itself), WebAssembly.instantiate (whose imports it wraps), Module.onRuntimeInitialized (which starts main()) and the wasm's import that
 //   shows the form. A few more loads of our page (#profile) time
 //   every call from the wasm into the DOM side during the load, and a few more run under
 //   Chromium's trace (both pages): the main thread's time by trace event, to the focus.
@@ -271,6 +271,14 @@ function probe() {
       };
     }
   };
+  // Pages that compile the wasm themselves, before the runtime asks for it.
+  const compile = WebAssembly.compile;
+  WebAssembly.compile = function(...args) {
+    mark('compile');
+    const result = compile.apply(this, args);
+    result.then(() => mark('compiled'), () => {});
+    return result;
+  };
   const instantiate = WebAssembly.instantiate;
   // The second argument holds what the wasm imports (the DOM side's functions among them):
   // the form is shown in wortsuche_dom_show_form, and with #profile every import is timed.
@@ -413,6 +421,10 @@ async function measureLoad(browser, figures, name, url, scheme) {
   for (const [stage, ms] of stages) {
     figures.add(`stage ${scheme}|${stage}`, name, ms);
   }
+  if (typeof marks.compiled === 'number') {
+    figures.add(`compile ${scheme}`, name, marks.compiled - marks.compile);
+    figures.add(`compile end ${scheme}`, name, marks.compiled);
+  }
   figures.log(`${name} ${scheme} load ${marks.focus.toFixed(1)} ms ${JSON.stringify(marks)}`);
   return marks;
 }
@@ -424,8 +436,8 @@ const STAGES = [
   ['script1', 'Module set (the wasm string turned into bytes)'],
   ['script2', 'runtime script: HTML parse + compile (to its first statement)'],
   ['script2End', 'runtime script: top level run'],
-  ['instantiate', 'the runtime\'s wait to WebAssembly.instantiate'],
-  ['instantiated', 'WebAssembly.instantiate (compile + instantiate)'],
+  ['instantiate', 'to WebAssembly.instantiate (awaiting the wasm\'s compile, if any)'],
+  ['instantiated', 'WebAssembly.instantiate (given bytes: compile + instantiate)'],
   ['runtime', 'runtime ready (constructors, onRuntimeInitialized)'],
   ['formCreated', 'main() to the form\'s element (reading the form description)'],
   ['formShown', 'main(): elements made, measured and the form shown'],
@@ -828,6 +840,13 @@ async function main() {
         stageRows.push([label + ' (ms)', format(ours.length ? median(ours) : null, 'ms'),
           format(bare.length ? median(bare) : null, 'ms')]);
       }
+    }
+    const compiles = figures.get(`compile ${scheme}`, 'ours');
+    if (compiles.length) {
+      stageRows.push(['beside them: WebAssembly.compile, call to module (ms)',
+        format(median(compiles), 'ms'), '-']);
+      stageRows.push(['  the module there, from the navigation\'s start (ms)',
+        format(median(figures.get(`compile end ${scheme}`, 'ours')), 'ms'), '-']);
     }
     console.log('');
     console.log(table(stageRows));
