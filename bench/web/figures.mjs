@@ -831,6 +831,27 @@ async function main() {
     `${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ${os.cpus().length} CPUs.`);
   console.log(table(rows));
 
+  // performance.now() counts in steps of 0.1 ms in a page that is not cross-origin
+  // isolated, which a key at 10 characters takes only a few of; the steps' jitter averages
+  // out in a mean.
+  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
+  const meanRows = [['key figures as means (the timer\'s 0.1 ms steps average out)', 'ours',
+    'bare', 'ratio']];
+  for (const [size] of keyTexts) {
+    for (const part of ['length field', 'next frame']) {
+      const ours = figures.get(`key ${size}|${part}`, 'ours');
+      const bare = figures.get(`key ${size}|${part}`, 'bare');
+      if (ours.length && bare.length) {
+        meanRows.push([`key to ${part}, ${size} (ms)`, mean(ours).toFixed(3),
+          mean(bare).toFixed(3), (mean(ours) / mean(bare)).toFixed(2) + 'x']);
+      }
+    }
+  }
+  if (meanRows.length > 1) {
+    console.log('');
+    console.log(table(meanRows));
+  }
+
   for (const scheme of ['file', 'http']) {
     const stageRows = [['where the load goes, ' + scheme + '://', 'ours', 'bare']];
     for (const [, label] of STAGES) {
