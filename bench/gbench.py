@@ -15,14 +15,15 @@ NAME_OPTIONS = re.compile(
 )
 
 
-def load(argv):
+def load(argv, runner=()):
     """The report of argv[0]: a .json file read, or an executable run with the rest of argv
-    as its options, its repetitions shuffled, and its JSON kept next to it as NAME.json."""
+    as its options, its repetitions shuffled, and its JSON kept next to it as NAME.json.
+    With a runner (a command such as ["node"]), argv[0] is what the runner runs."""
     target = argv[0]
-    if target.endswith(".json") or not os.access(target, os.X_OK):
+    if not runner and (target.endswith(".json") or not os.access(target, os.X_OK)):
         with open(target, encoding="utf-8") as f:
             return json.load(f)
-    command = [target, "--benchmark_format=json"]
+    command = [*runner, target, "--benchmark_format=json"]
     if not any(a.startswith("--benchmark_enable_random_interleaving") for a in argv[1:]):
         command.append("--benchmark_enable_random_interleaving=true")
     command += argv[1:]

@@ -17,6 +17,16 @@
 #define WORTSUCHE_X86_KERNELS 0
 #endif
 
+#if defined(__wasm_simd128__)
+#define WORTSUCHE_WASM_KERNEL 1
+#include <wasm_simd128.h>
+#else
+#define WORTSUCHE_WASM_KERNEL 0
+#endif
+
+// Builds with a kernel of 16-byte blocks: SSE2 on x86, simd128 on WebAssembly.
+#define WORTSUCHE_BLOCK_KERNELS (WORTSUCHE_X86_KERNELS || WORTSUCHE_WASM_KERNEL)
+
 #if defined(__GNUC__) || defined(__clang__)
 #define WORTSUCHE_COLD __attribute__((noinline, cold))
 #define WORTSUCHE_NOINLINE __attribute__((noinline))
@@ -225,7 +235,7 @@ WORTSUCHE_NOINLINE std::size_t FindPortable(std::string_view word, std::string_v
     return kNotFound;
 }
 
-#if WORTSUCHE_X86_KERNELS
+#if WORTSUCHE_BLOCK_KERNELS
 
 // For the few positions left when the text is too short for a vector block.
 std::size_t NextCandidateScalar(const unsigned char* rare_column, const unsigned char* other_column,
@@ -243,38 +253,91 @@ std::size_t Lowest(std::uint64_t mask) {
     return static_cast<std::size_t>(std::countr_zero(mask));
 }
 
-std::uint32_t Movemask(__m128i v) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+// The operations on 16-byte blocks that the 16-byte kernel is written in, one set per instruction
+// set: SSE2 on x86, simd128 on WebAssembly.
+#if WORTSUCHE_X86_KERNELS
+struct Sse2Blocks {
+    using Block = __m128i;
+    static WORTSUCHE_INLINE Block Load(const unsigned char* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static WORTSUCHE_INLINE Block Splat(unsigned char byte) {
+        return _mm_set1_epi8(static_cast<char>(byte));
+    }
+    // All ones in the bytes where a and b are equal, zero elsewhere.
+    static WORTSUCHE_INLINE Block Equal(Block a, Block b) { return _mm_cmpeq_epi8(a, b); }
+    static WORTSUCHE_INLINE Block And(Block a, Block b) { return _mm_and_si128(a, b); }
+    static WORTSUCHE_INLINE Block Or(Block a, Block b) { return _mm_or_si128(a, b); }
+    // Bit i is the top bit of byte i.
+    static WORTSUCHE_INLINE std::uint32_t Mask(Block v) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    }
+    static WORTSUCHE_INLINE bool Any(Block v) { return Mask(v) != 0; }
+};
+using Blocks16 = Sse2Blocks;
+#else // WORTSUCHE_WASM_KERNEL
+struct Simd128Blocks {
+    using Block = v128_t;
+    static WORTSUCHE_INLINE Block Load(const unsigned char* p) { return wasm_v128_load(p); }
+    static WORTSUCHE_INLINE Block Splat(unsigned char byte) { return wasm_u8x16_splat(byte); }
+    static WORTSUCHE_INLINE Block Equal(Block a, Block b) { return wasm_i8x16_eq(a, b); }
+    static WORTSUCHE_INLINE Block And(Block a, Block b) { return wasm_v128_and(a, b); }
+    static WORTSUCHE_INLINE Block Or(Block a, Block b) { return wasm_v128_or(a, b); }
+    static WORTSUCHE_INLINE std::uint32_t Mask(Block v) { return wasm_i8x16_bitmask(v); }
+    // Not v128.any_true: V8 makes one x86 instruction of the bitmask, several of any_true, and
+    // the 64-byte step runs some 9 % faster with it.
+    static WORTSUCHE_INLINE bool Any(Block v) { return Mask(v) != 0; }
+};
+using Blocks16 = Simd128Blocks;
+#endif
+
+// The 16 positions whose probe bytes start at `r` and `o` that pass both probes, one byte of all
+// ones each.
+template <typename Blocks>
+WORTSUCHE_INLINE typename Blocks::Block Probe16(const unsigned char* r, const unsigned char* o,
+                                                typename Blocks::Block rare,
+                                                typename Blocks::Block other) {
+    return Blocks::And(Blocks::Equal(Blocks::Load(r), rare), Blocks::Equal(Blocks::Load(o), other));
 }
 
-// Positions at..at+15 that pass both probes, one byte of all ones each.
-__m128i Probe16(const unsigned char* rare_column, const unsigned char* other_column, std::size_t at,
-                __m128i rare, __m128i other) {
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rare_column + at));
-    const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other_column + at));
-    return _mm_and_si128(_mm_cmpeq_epi8(r, rare), _mm_cmpeq_epi8(o, other));
+// Whether any of four blocks has a byte of all ones.
+template <typename Blocks>
+WORTSUCHE_INLINE bool Any4(typename Blocks::Block b0, typename Blocks::Block b1,
+                           typename Blocks::Block b2, typename Blocks::Block b3) {
+    return Blocks::Any(Blocks::Or(Blocks::Or(b0, b1), Blocks::Or(b2, b3)));
+}
+
+// The top bits of the 64 bytes of four consecutive blocks.
+template <typename Blocks>
+WORTSUCHE_INLINE std::uint64_t Mask64(typename Blocks::Block b0, typename Blocks::Block b1,
+                                      typename Blocks::Block b2, typename Blocks::Block b3) {
+    return std::uint64_t{Blocks::Mask(b0)} | std::uint64_t{Blocks::Mask(b1)} << 16 |
+           std::uint64_t{Blocks::Mask(b2)} << 32 | std::uint64_t{Blocks::Mask(b3)} << 48;
 }
 
 // Needs count >= 16: the last block then starts at count - 16 >= 0.
-std::size_t NextCandidateSse2(const unsigned char* rare_column, const unsigned char* other_column,
-                              unsigned char rare_byte, unsigned char other_byte, std::size_t at,
-                              std::size_t count) {
-    const __m128i rare = _mm_set1_epi8(static_cast<char>(rare_byte));
-    const __m128i other = _mm_set1_epi8(static_cast<char>(other_byte));
+template <typename Blocks>
+std::size_t NextCandidate16(const unsigned char* rare_column, const unsigned char* other_column,
+                            unsigned char rare_byte, unsigned char other_byte, std::size_t at,
+                            std::size_t count) {
+    using Block = typename Blocks::Block;
+    const Block rare = Blocks::Splat(rare_byte);
+    const Block other = Blocks::Splat(other_byte);
     for (; at + 64 <= count; at += 64) {
-        const __m128i m0 = Probe16(rare_column, other_column, at, rare, other);
-        const __m128i m1 = Probe16(rare_column, other_column, at + 16, rare, other);
-        const __m128i m2 = Probe16(rare_column, other_column, at + 32, rare, other);
-        const __m128i m3 = Probe16(rare_column, other_column, at + 48, rare, other);
-        if (Movemask(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
-            const std::uint64_t mask =
-                std::uint64_t{Movemask(m0)} | std::uint64_t{Movemask(m1)} << 16 |
-                std::uint64_t{Movemask(m2)} << 32 | std::uint64_t{Movemask(m3)} << 48;
-            return at + Lowest(mask);
+        // Constant offsets from one pointer a column become part of the load instructions.
+        const unsigned char* r = rare_column + at;
+        const unsigned char* o = other_column + at;
+        const Block m0 = Probe16<Blocks>(r, o, rare, other);
+        const Block m1 = Probe16<Blocks>(r + 16, o + 16, rare, other);
+        const Block m2 = Probe16<Blocks>(r + 32, o + 32, rare, other);
+        const Block m3 = Probe16<Blocks>(r + 48, o + 48, rare, other);
+        if (Any4<Blocks>(m0, m1, m2, m3)) {
+            return at + Lowest(Mask64<Blocks>(m0, m1, m2, m3));
         }
     }
     for (; at + 16 <= count; at += 16) {
-        const std::uint32_t mask = Movemask(Probe16(rare_column, other_column, at, rare, other));
+        const std::uint32_t mask =
+            Blocks::Mask(Probe16<Blocks>(rare_column + at, other_column + at, rare, other));
         if (mask != 0) {
             return at + Lowest(mask);
         }
@@ -284,13 +347,77 @@ std::size_t NextCandidateSse2(const unsigned char* rare_column, const unsigned c
         const std::size_t block = count - 16;
         const std::uint32_t seen = 0xFFFFu >> (16 - (at - block));
         const std::uint32_t mask =
-            Movemask(Probe16(rare_column, other_column, block, rare, other)) & ~seen;
+            Blocks::Mask(Probe16<Blocks>(rare_column + block, other_column + block, rare, other)) &
+            ~seen;
         if (mask != 0) {
             return block + Lowest(mask);
         }
     }
     return count;
 }
+
+// A single byte in a text of 16..64 bytes.
+template <typename Blocks>
+std::size_t FindByteShort16(const unsigned char* t, std::size_t size, unsigned char value) {
+    const typename Blocks::Block key = Blocks::Splat(value);
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        const std::uint32_t mask = Blocks::Mask(Blocks::Equal(Blocks::Load(t + at), key));
+        if (mask != 0) {
+            return at + Lowest(mask);
+        }
+    }
+    if (at < size) {
+        const std::size_t last = size - 16;
+        const std::uint32_t seen = 0xFFFFu >> (16 - (at - last));
+        const std::uint32_t mask = Blocks::Mask(Blocks::Equal(Blocks::Load(t + last), key)) & ~seen;
+        if (mask != 0) {
+            return last + Lowest(mask);
+        }
+    }
+    return kNotFound;
+}
+
+#if WORTSUCHE_WASM_KERNEL
+// Which of the 64 bytes from `p` hold the byte of `key`, one bit a byte.
+template <typename Blocks>
+WORTSUCHE_INLINE std::uint64_t ByteMask64(const unsigned char* p, typename Blocks::Block key) {
+    return Mask64<Blocks>(
+        Blocks::Equal(Blocks::Load(p), key), Blocks::Equal(Blocks::Load(p + 16), key),
+        Blocks::Equal(Blocks::Load(p + 32), key), Blocks::Equal(Blocks::Load(p + 48), key));
+}
+
+// A single byte in a text of more than 64 bytes, for the WebAssembly build: its C library's memchr
+// reads a machine word at a time, several times slower than this.
+template <typename Blocks>
+std::size_t FindByte16(const unsigned char* t, std::size_t size, unsigned char value) {
+    const typename Blocks::Block key = Blocks::Splat(value);
+    std::size_t at = 0;
+    for (; at + 64 <= size; at += 64) {
+        const unsigned char* p = t + at;
+        if (Any4<Blocks>(Blocks::Equal(Blocks::Load(p), key),
+                         Blocks::Equal(Blocks::Load(p + 16), key),
+                         Blocks::Equal(Blocks::Load(p + 32), key),
+                         Blocks::Equal(Blocks::Load(p + 48), key))) {
+            return at + Lowest(ByteMask64<Blocks>(p, key));
+        }
+    }
+    if (at < size) {
+        // The last 64 bytes end at the end of the text and overlap bytes already seen.
+        const std::size_t last = size - 64;
+        const std::uint64_t seen = ~std::uint64_t{0} >> (64 - (at - last));
+        const std::uint64_t mask = ByteMask64<Blocks>(t + last, key) & ~seen;
+        if (mask != 0) {
+            return last + Lowest(mask);
+        }
+    }
+    return kNotFound;
+}
+#endif
+
+#endif // WORTSUCHE_BLOCK_KERNELS
+
+#if WORTSUCHE_X86_KERNELS
 
 #define WORTSUCHE_AVX2 __attribute__((target("avx2")))
 
@@ -348,29 +475,6 @@ WORTSUCHE_AVX2 std::size_t NextCandidateAvx2(const unsigned char* rare_column,
     return count;
 }
 
-// A single byte in a text of 16..64 bytes.
-std::size_t FindByteShortSse2(const unsigned char* t, std::size_t size, unsigned char value) {
-    const __m128i key = _mm_set1_epi8(static_cast<char>(value));
-    std::size_t at = 0;
-    for (; at + 16 <= size; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        const std::uint32_t mask = Movemask(_mm_cmpeq_epi8(block, key));
-        if (mask != 0) {
-            return at + Lowest(mask);
-        }
-    }
-    if (at < size) {
-        const std::size_t last = size - 16;
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + last));
-        const std::uint32_t seen = 0xFFFFu >> (16 - (at - last));
-        const std::uint32_t mask = Movemask(_mm_cmpeq_epi8(block, key)) & ~seen;
-        if (mask != 0) {
-            return last + Lowest(mask);
-        }
-    }
-    return kNotFound;
-}
-
 // A single byte in a text of 32..64 bytes: the first and the last 32 bytes.
 WORTSUCHE_AVX2 std::size_t FindByteShortAvx2(const unsigned char* t, std::size_t size,
                                              unsigned char value) {
@@ -415,6 +519,9 @@ bool CpuAndOsSupportAvx2() {
 SearchKernel DetectBestKernel() {
 #if WORTSUCHE_X86_KERNELS
     return CpuAndOsSupportAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
+#elif WORTSUCHE_WASM_KERNEL
+    // Nothing to detect: an engine without simd128 does not load a module built with it.
+    return SearchKernel::Simd128;
 #else
     return SearchKernel::Portable;
 #endif
@@ -441,7 +548,7 @@ WORTSUCHE_INLINE ProbePair SelectProbes(std::string_view word, std::size_t text_
 }
 
 // Single bytes: memchr, except in texts of up to 64 bytes where the call costs more than the
-// search.
+// search, and with the simd128 kernel, whose C library's memchr is no vector code.
 WORTSUCHE_INLINE std::size_t FindSingleByte(char byte, std::string_view text, SearchKernel kernel) {
     if (text.size() <= 64) {
         const unsigned char* t = Bytes(text);
@@ -450,8 +557,10 @@ WORTSUCHE_INLINE std::size_t FindSingleByte(char byte, std::string_view text, Se
         if (kernel == SearchKernel::Avx2 && text.size() >= 32) {
             return FindByteShortAvx2(t, text.size(), value);
         }
+#endif
+#if WORTSUCHE_BLOCK_KERNELS
         if (kernel != SearchKernel::Portable && text.size() >= 16) {
-            return FindByteShortSse2(t, text.size(), value);
+            return FindByteShort16<Blocks16>(t, text.size(), value);
         }
 #else
         static_cast<void>(kernel);
@@ -463,6 +572,11 @@ WORTSUCHE_INLINE std::size_t FindSingleByte(char byte, std::string_view text, Se
         }
         return kNotFound;
     }
+#if WORTSUCHE_WASM_KERNEL
+    if (kernel == SearchKernel::Simd128) {
+        return FindByte16<Blocks16>(Bytes(text), text.size(), static_cast<unsigned char>(byte));
+    }
+#endif
     const void* hit = std::memchr(text.data(), byte, text.size());
     return hit == nullptr ? kNotFound
                           : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -473,13 +587,15 @@ WORTSUCHE_INLINE std::size_t FindSingleByte(char byte, std::string_view text, Se
 WORTSUCHE_INLINE std::size_t FindLongWord(std::string_view word, std::string_view text,
                                           SearchKernel kernel, SearchTrace* trace) {
     const ProbePair probes = SelectProbes(word, text.size());
-#if WORTSUCHE_X86_KERNELS
+#if WORTSUCHE_BLOCK_KERNELS
     const std::size_t count = text.size() - word.size() + 1;
+#if WORTSUCHE_X86_KERNELS
     if (kernel == SearchKernel::Avx2 && count >= 32) {
         return FindWithScanner<NextCandidateAvx2>(word, text, probes, trace);
     }
+#endif
     if (kernel != SearchKernel::Portable && count >= 16) {
-        return FindWithScanner<NextCandidateSse2>(word, text, probes, trace);
+        return FindWithScanner<NextCandidate16<Blocks16>>(word, text, probes, trace);
     }
     if (kernel != SearchKernel::Portable) {
         return FindWithScanner<NextCandidateScalar>(word, text, probes, trace);
@@ -554,6 +670,12 @@ PositionFunction BestPositionFunction() {
     case SearchKernel::Avx2:
     case SearchKernel::Sse2:
 #endif
+#if WORTSUCHE_WASM_KERNEL
+    case SearchKernel::Simd128:
+        return PositionWith<SearchKernel::Simd128>;
+#else
+    case SearchKernel::Simd128:
+#endif
     case SearchKernel::Portable:
         break;
     }
@@ -582,6 +704,8 @@ bool KernelSupported(SearchKernel kernel) {
         return WORTSUCHE_X86_KERNELS != 0;
     case SearchKernel::Avx2:
         return CachedBestKernel() == SearchKernel::Avx2;
+    case SearchKernel::Simd128:
+        return WORTSUCHE_WASM_KERNEL != 0;
     }
     return false;
 }

@@ -21,7 +21,12 @@ enum class SearchKernel {
     Portable, // memchr on the rarest byte, then verification; no vector code
     Sse2,     // 16-byte blocks
     Avx2,     // 32-byte blocks, chosen only after checking CPU and OS support at run time
+    Simd128,  // 16-byte blocks of WebAssembly SIMD, in builds for WebAssembly with simd128
 };
+
+// Every kernel, for the tests and the fuzzer that hold each supported one to the plain scan.
+inline constexpr SearchKernel kSearchKernels[] = {SearchKernel::Portable, SearchKernel::Sse2,
+                                                  SearchKernel::Avx2, SearchKernel::Simd128};
 
 // Whether `kernel` can run on this build and this machine.
 bool KernelSupported(SearchKernel kernel);

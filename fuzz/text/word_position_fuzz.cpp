@@ -52,8 +52,7 @@ void CheckWordPosition(std::string_view word, std::string_view text) {
     if (as_offset != expected) {
         Fail("WordPosition", as_offset, expected);
     }
-    for (const auto kernel : {text::detail::SearchKernel::Portable,
-                              text::detail::SearchKernel::Sse2, text::detail::SearchKernel::Avx2}) {
+    for (const text::detail::SearchKernel kernel : text::detail::kSearchKernels) {
         if (!text::detail::KernelSupported(kernel)) {
             continue;
         }

@@ -1,3 +1,4 @@
+#include "tests/support/kernel_names.hpp"
 #include "tests/support/plain_scan.hpp"
 #include "text/text_measures.hpp"
 #include "text/word_search.hpp"
@@ -118,12 +119,14 @@ struct Entry {
     std::optional<SearchKernel> kernel; // empty: text::WordPosition
 };
 
-const Entry kEntries[] = {
-    {"Portable", SearchKernel::Portable},
-    {"Sse2", SearchKernel::Sse2},
-    {"Avx2", SearchKernel::Avx2},
-    {"WordPosition", std::nullopt},
-};
+std::vector<Entry> Entries() {
+    std::vector<Entry> entries;
+    for (const SearchKernel kernel : text::detail::kSearchKernels) {
+        entries.push_back({test_support::KernelName(kernel), kernel});
+    }
+    entries.push_back({"WordPosition", std::nullopt});
+    return entries;
+}
 
 // Names the entry in messages about failed tests.
 void PrintTo(const Entry& entry, std::ostream* out) {
@@ -153,7 +156,7 @@ std::string EntryName(const ::testing::TestParamInfo<Entry>& entry) {
     return std::string(entry.param.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Searches, WordSearch, ::testing::ValuesIn(kEntries), EntryName);
+INSTANTIATE_TEST_SUITE_P(Searches, WordSearch, ::testing::ValuesIn(Entries()), EntryName);
 
 TEST_P(WordSearch, RandomInputsOverSmallAlphabets) {
     std::mt19937_64 random(7);
@@ -494,19 +497,29 @@ TEST(ChooseProbes, ProbesAreTwoDistinctPositionsInsideTheWord) {
 
 // Which kernels run is decided from the CPU and the OS; the compiler's own CPU detection, which
 // also asks the OS whether it saves the vector registers, is the independent answer. A kernel
-// wrongly taken as unsupported would also silently skip its instance of the suite above.
+// wrongly taken as unsupported would also silently skip its instance of the suite above. Under
+// WebAssembly there is nothing to detect: a module built with simd128 only runs on an engine that
+// has it, and one built without has no vector kernel.
 TEST(SearchKernels, TheBestKernelIsTheFastestTheMachineRuns) {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) &&                             \
     (defined(__GNUC__) || defined(__clang__))
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     EXPECT_TRUE(text::detail::KernelSupported(SearchKernel::Sse2));
     EXPECT_EQ(text::detail::KernelSupported(SearchKernel::Avx2), avx2);
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Simd128));
     EXPECT_EQ(text::detail::BestKernel(), avx2 ? SearchKernel::Avx2 : SearchKernel::Sse2);
+#elif defined(__wasm_simd128__)
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Sse2));
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Avx2));
+    EXPECT_TRUE(text::detail::KernelSupported(SearchKernel::Simd128));
+    EXPECT_EQ(text::detail::BestKernel(), SearchKernel::Simd128);
 #else
     EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Sse2));
     EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Avx2));
+    EXPECT_FALSE(text::detail::KernelSupported(SearchKernel::Simd128));
     EXPECT_EQ(text::detail::BestKernel(), SearchKernel::Portable);
 #endif
+    EXPECT_TRUE(text::detail::KernelSupported(SearchKernel::Portable));
 }
 
 } // namespace
