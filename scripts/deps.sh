@@ -62,3 +62,7 @@ WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PAC
     fonts-noto-core "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils
     man-db unzip diffoscope-minimal clang-format shellcheck pycodestyle debootstrap
     debian-archive-keyring "${WORTSUCHE_WEB_TEST_PACKAGES[@]}")
+
+# What the web page's figures need besides node and npm (scripts/figures-web.sh): Debian's
+# Chromium, which playwright-core drives, python3's http.server, and gzip for the size.
+WORTSUCHE_WEB_FIGURES_PACKAGES=(chromium python3 gzip)
