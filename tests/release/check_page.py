@@ -3,17 +3,21 @@
 
     tests/release/check_page.py PAGE.html PATH...
 
-The page is one file: its script, and the program as WebAssembly in a base64 data URI
-inside it. Neither the page's text nor the decoded wasm may contain any of the PATHs
-(the source tree, the build tree, Emscripten's folders) or a path under /home, /root
-or /tmp. Prints what it found, and exits 0 when the page is clean, 1 otherwise.
+The page is one file: its script, and the program as WebAssembly in a string inside it
+(ui/web/make_page.py writes it and reads it back). Neither the page's text nor the wasm
+may contain any of the PATHs (the source tree, the build tree, Emscripten's folders) or a
+path under /home, /root or /tmp. Prints what it found, and exits 0 when the page is clean,
+1 otherwise.
 """
 
-import base64
+import os
 import re
 import sys
 
-WASM_URI = re.compile(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui",
+                                "web"))
+from make_page import wasm_of_page  # noqa: E402
+
 HOME_PATH = re.compile(rb"/(home|root|tmp)/[A-Za-z0-9._-]+")
 
 
@@ -24,15 +28,14 @@ def main(argv):
     with open(argv[1], "rb") as f:
         page = f.read()
     paths = [p.rstrip("/").encode() for p in argv[2:]]
-    uris = WASM_URI.findall(page.decode("utf-8"))
+    wasm = wasm_of_page(page.decode("utf-8"))
     errors = []
-    if len(uris) != 1:
-        errors.append(f"the page should hold one wasm data URI, not {len(uris)}")
     parts = [("the page's text", page)]
-    for uri in uris:
-        wasm = base64.b64decode(uri)
-        if not wasm.startswith(b"\0asm"):
-            errors.append("the data URI does not hold a WebAssembly module")
+    if wasm is None:
+        errors.append("the page holds no wasm")
+    elif not wasm.startswith(b"\0asm"):
+        errors.append("the page's wasm string does not hold a WebAssembly module")
+    else:
         parts.append(("the wasm", wasm))
     for what, data in parts:
         for path in paths:

@@ -8,6 +8,7 @@ character per byte: gzip compresses that almost as well as the binary itself (ba
 cost a third more), and the page turns it back into bytes before the runtime starts.
 """
 
+import re
 import sys
 
 # What a character of the string may not be as it stands: the string's own quote and
@@ -18,6 +19,19 @@ ESCAPES = {0: '\\x00', 0x0A: '\\n', 0x0D: '\\r', 0x22: '\\"', 0x3C: '\\x3c', 0x5
 
 def js_byte_string(data):
     return '"' + ''.join(ESCAPES.get(byte, chr(byte)) for byte in data) + '"'
+
+
+WASM_STRING = re.compile(r'var wortsucheWasm = "((?:[^"\\]|\\x[0-9a-f]{2}|\\.)*)";')
+UNESCAPES = {escape: chr(byte) for byte, escape in ESCAPES.items()}
+
+
+def wasm_of_page(page):
+    """The wasm a page written by page() carries, or None when it holds none."""
+    found = WASM_STRING.search(page)
+    if found is None:
+        return None
+    text = re.sub(r'\\(x[0-9a-f]{2}|.)', lambda m: UNESCAPES[m.group(0)], found.group(1))
+    return text.encode('latin-1')
 
 
 def page(template, script, wasm, name):
