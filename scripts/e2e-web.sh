@@ -77,7 +77,7 @@ fi
 status=0
 WORTSUCHE_WEB_BUILD="$build" WORTSUCHE_E2E_FILTER="$filter_list" WORTSUCHE_E2E_SEED="$seed" \
     WORTSUCHE_E2E_SCREENSHOT="$screenshot" WORTSUCHE_E2E_SUMMARY="$summary" \
-    node --test --test-reporter=spec "$web/e2e.test.js" || status=$?
+    node --test --test-reporter=dot "$web/e2e.test.js" || status=$?
 # The runner's own report comes after the cases' lines: the summary again, last.
 if [ -s "$summary" ]; then
     cat "$summary"

@@ -1,6 +1,6 @@
 // The web end-to-end suite: the cases of e2e/cases.json on the real page in Debian's
 // Chromium, with real input. Run by scripts/e2e-web.sh BUILD_DIR, or as
-//   WORTSUCHE_WEB_BUILD=build/web node --test --test-reporter=spec e2e/web/e2e.test.js
+//   WORTSUCHE_WEB_BUILD=build/web node --test --test-reporter=dot e2e/web/e2e.test.js
 // Environment: WORTSUCHE_WEB_BUILD (the web build tree), WORTSUCHE_E2E_FILTER (cases whose
 // name contains one of its comma-separated parts), WORTSUCHE_E2E_SEED (the soak's seed),
 // WORTSUCHE_E2E_SCREENSHOT (a PNG of the page after a search), WORTSUCHE_E2E_SUMMARY
