@@ -136,8 +136,8 @@ mergeInto(LibraryManager.library, {
       (undo ? history.redo : history.undo).push(step);
       const [gone, back] = undo ? [step.inserted, step.removed] : [step.removed, step.inserted];
       const value = wortsucheDom.textOf(field);
-      field.wortsucheText = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
-      field.value = field.wortsucheText;
+      field.value = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
+      field.wortsucheText = field.value;
       const selection = undo ? step.before : step.after;
       field.setSelectionRange(selection.start, selection.end, selection.direction);
       field.wortsucheChanged();
@@ -387,8 +387,9 @@ mergeInto(LibraryManager.library, {
   wortsuche_dom_set_value: function(id, utf16, units) {
     const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
     const field = wortsucheDom.get(id);
-    field.wortsucheText = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
-    field.value = field.wortsucheText;
+    field.value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    // As the field holds it: an <input> takes no line breaks.
+    field.wortsucheText = field.value;
     field.wortsucheHistory = {undo: [], redo: []};
   },
 
