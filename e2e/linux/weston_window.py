@@ -391,7 +391,12 @@ class Weston:
         """A click of the first button at a point in the output's logical pixels."""
         if not self.move_pointer(x, y):
             return False
+        # As a hand clicks: the pointer rests on the point before the button goes down, and
+        # the button is held for a moment.
+        time.sleep(0.1)
         xtest.fake_input(self.d, X.ButtonPress, 1)
+        self.d.sync()
+        time.sleep(0.05)
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
         return True
