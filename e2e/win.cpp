@@ -319,11 +319,24 @@ App::App(const std::wstring& exe) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+    // Wine now and then fails a start with ERROR_INTERNAL_ERROR while the last program's
+    // process is still being torn down; a start a moment later succeeds. Any other error is
+    // the program's own and is reported at once.
+    constexpr int kStartAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &si, &pi)) {
+            break;
+        }
         start_error_ = GetLastError();
-        return;
+        if (start_error_ != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            return;
+        }
+        outln("    start failed with ERROR_INTERNAL_ERROR, attempt " + std::to_string(attempt) +
+              " of " + std::to_string(kStartAttempts) + "; again in 200 ms");
+        Sleep(200);
     }
+    start_error_ = 0;
     process_.reset(pi.hProcess);
     UniqueKernelHandle thread(pi.hThread);
     pid_ = pi.dwProcessId;
