@@ -130,7 +130,8 @@ void TFocusControl::FocusNative() {
 }
 
 bool TFocusControl::KeyDown(Key key, ShiftState shift) noexcept {
-    if (shift.ctrl || shift.alt) {
+    // A key with a modifier of the platform's shortcuts is the platform's.
+    if (shift.ctrl || shift.alt || shift.meta) {
         return false;
     }
     return Application->Deliver([&] { return KeyPressed(key, shift); });

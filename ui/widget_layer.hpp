@@ -70,6 +70,8 @@ struct ShiftState {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+    // The Command key of a Mac, the Windows key, Super on a Linux desktop.
+    bool meta = false;
 };
 
 enum class PromptAnswer { Continue, Abort };

@@ -79,7 +79,8 @@ ShiftState ShiftOf(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     // Qt reports Shift+Tab as its own key, Backtab.
     return {modifiers.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab,
-            modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier)};
+            modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
+            modifiers.testFlag(Qt::MetaModifier)};
 }
 
 // Sees a focusable widget's keys and focus changes before the widget does, reports them and
