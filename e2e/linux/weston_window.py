@@ -387,9 +387,52 @@ class Weston:
             time.sleep(POLL_S)
         return False
 
+    def shows_pointer_at(self, x, y):
+        """Weston draws its pointer's image over the point (output logical pixels)."""
+        c = cursor_box(scene_graph_text())
+        return c is not None and c.x <= x < c.x + c.w and c.y <= y < c.y + c.h
+
+    def outside_point(self):
+        """A point of the X screen beside weston's window, or None if it covers the screen."""
+        screen = self.root.get_geometry()
+        g = self.window.get_geometry()
+        ox, oy = self.origin()
+        if ox + g.width < screen.width:
+            return (screen.width - 1, screen.height - 1)
+        if oy + g.height < screen.height:
+            return (0, screen.height - 1)
+        if ox > 0 or oy > 0:
+            return (0, 0)
+        return None
+
+    def point_pointer(self, x, y):
+        """The pointer to a point (output logical pixels), as weston sees it. Now and then
+        weston's X11 backend keeps its pointer elsewhere than XTest's motion put it (seen at
+        scale 2: on the output's left edge, at the right height), and hands a click there
+        to no client: then the pointer leaves weston's window and comes back, which weston
+        takes up afresh."""
+        if not self.move_pointer(x, y):
+            return False
+        for _ in range(3):
+            end = time.monotonic() + 0.5
+            while time.monotonic() < end:
+                if self.shows_pointer_at(x, y):
+                    return True
+                time.sleep(POLL_S)
+            outside = self.outside_point()
+            if outside is None:
+                break
+            xtest.fake_input(self.d, X.MotionNotify, x=outside[0], y=outside[1], root=self.root)
+            self.d.sync()
+            time.sleep(0.05)
+            if not self.move_pointer(x, y):
+                return False
+        # Weston may draw no pointer at all (a client that hides it): the X pointer is there.
+        return True
+
     def click(self, x, y):
         """A click of the first button at a point in the output's logical pixels."""
-        if not self.move_pointer(x, y):
+        if not self.point_pointer(x, y):
             return False
         # As a hand clicks: the pointer rests on the point before the button goes down, and
         # the button is held for a moment.
