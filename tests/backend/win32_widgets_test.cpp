@@ -225,7 +225,7 @@ TEST_F(Backend, OffersTheCoresKeysDownAndUpWithTheirShiftState) {
     // Typed characters are the field's alone.
     field.listener.keys.clear();
     TypeText("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80!");
-    EXPECT_TRUE(field.listener.keys.empty());
+    EXPECT_EQ(field.listener.keys.size(), 0U);
     EXPECT_EQ(field.native->Text(), "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80!");
 }
 
@@ -267,7 +267,7 @@ TEST_F(Backend, KeysAnInputMethodTakesAreNotOfferedToTheCore) {
         SCOPED_TRACE(c.what);
         field.listener.keys.clear();
         PressKeyWhileComposing("\xE3\x81\x8B", c.key); // か, not committed
-        EXPECT_TRUE(field.listener.keys.empty());
+        EXPECT_EQ(field.listener.keys.size(), 0U);
     }
     // The key that commits a composition comes up after the composition ended; its release
     // is the input method's as much as its press.
@@ -275,7 +275,7 @@ TEST_F(Backend, KeysAnInputMethodTakesAreNotOfferedToTheCore) {
         SCOPED_TRACE(static_cast<int>(key));
         field.listener.keys.clear();
         PressKeyCommittingComposition(key);
-        EXPECT_TRUE(field.listener.keys.empty());
+        EXPECT_EQ(field.listener.keys.size(), 0U);
     }
     EXPECT_EQ(field.native->Text(), "abc");
     EXPECT_EQ(field.listener.changes, changesBefore);
