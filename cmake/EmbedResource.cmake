@@ -11,4 +11,5 @@ function(wortsuche_embed_resource target name file)
     DEPENDS "${file}" "${PROJECT_SOURCE_DIR}/cmake/EmbedResourceScript.cmake"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  target_link_libraries(${target} PRIVATE wortsuche_ui_support)
 endfunction()

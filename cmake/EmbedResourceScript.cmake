@@ -5,7 +5,7 @@ math(EXPR size "${hex_length} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
 file(WRITE "${OUTPUT}"
   "// Generated from ${INPUT}\n"
-  "#include \"ui/embedded_resources.hpp\"\n"
+  "#include \"ui/support/embedded_resources.hpp\"\n"
   "namespace {\n"
   "constexpr char data[] = {${bytes} '\\0'};\n"
   "const ui::EmbeddedResource resource(\"${NAME}\", std::string_view(data, ${size}));\n"

@@ -6,19 +6,19 @@ TForm1* Form1 = nullptr;
 
 const ui::FormClassInfo& TForm1::Published() {
     static constexpr ui::PublishedField fields[] = {
-        ui::Field<&TForm1::Button1>("Button1"),
-        ui::Field<&TForm1::EdtErgebnis>("EdtErgebnis"),
-        ui::Field<&TForm1::EdtWortSuche>("EdtWortSuche"),
-        ui::Field<&TForm1::EdtStringEingabe>("EdtStringEingabe"),
-        ui::Field<&TForm1::EdtStringZeichenZahl>("EdtStringZeichenZahl"),
-        ui::Field<&TForm1::Label1>("Label1"),
-        ui::Field<&TForm1::Label2>("Label2"),
-        ui::Field<&TForm1::Label3>("Label3"),
-        ui::Field<&TForm1::LBLErgebnis>("LBLErgebnis"),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, Button1),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, EdtErgebnis),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, EdtWortSuche),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, EdtStringEingabe),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, EdtStringZeichenZahl),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, Label1),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, Label2),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, Label3),
+        WORTSUCHE_PUBLISHED_FIELD(TForm1, LBLErgebnis),
     };
     static constexpr ui::PublishedMethod methods[] = {
-        ui::Method<&TForm1::Button1Click>("Button1Click"),
-        ui::Method<&TForm1::EdtStringEingabeChange>("EdtStringEingabeChange"),
+        WORTSUCHE_PUBLISHED_METHOD(TForm1, Button1Click),
+        WORTSUCHE_PUBLISHED_METHOD(TForm1, EdtStringEingabeChange),
     };
     static constexpr ui::FormClassInfo info{"TForm1", fields, methods};
     return info;

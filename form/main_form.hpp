@@ -18,8 +18,8 @@ public:
     ui::TLabel* Label3 = nullptr;
     ui::TLabel* LBLErgebnis = nullptr;
 
-    void Button1Click(ui::TObject* Sender);
-    void EdtStringEingabeChange(ui::TObject* Sender);
+    void Button1Click(ui::TObject* sender);
+    void EdtStringEingabeChange(ui::TObject* sender);
 
     // The fields and handlers the form description binds to, by name.
     static const ui::FormClassInfo& Published();

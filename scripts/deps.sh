@@ -61,7 +61,7 @@ WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PAC
     dbus-daemon at-spi2-core python3-pyatspi python3-gi python3-xlib xclip xdotool openbox
     weston qt6-wayland x11-xkb-utils qt6-gtk-platformtheme fonts-dejavu-core fonts-cantarell
     fonts-noto-core "${WORTSUCHE_RELEASE_PACKAGES[@]}" lintian appstream desktop-file-utils
-    man-db unzip diffoscope-minimal clang-format shellcheck pycodestyle debootstrap
+    man-db unzip diffoscope-minimal clang-format clang-tidy shellcheck pycodestyle debootstrap
     debian-archive-keyring "${WORTSUCHE_WEB_TEST_PACKAGES[@]}")
 
 # What the web page's figures need besides node and npm (scripts/figures-web.sh): Debian's

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code's habits, checked: every C++ file of the repository formatted as .clang-format
 # says, every shell script clean under shellcheck, and the Python of the Linux end-to-end
-# driver and of the Linux figures clean under pycodestyle. Exit status 1 on a violation.
+# driver and of the Linux figures clean under pycodestyle, and the product's names as
+# CONTRIBUTING.md rules them (scripts/naming.sh). Exit status 1 on a violation.
 #
 #   bash scripts/lint.sh
 set -euo pipefail
@@ -35,6 +36,9 @@ if pycodestyle --max-line-length=100 "${python[@]}"; then
     echo "lint: ${#python[@]} Python files of the Linux driver and figures pass pycodestyle"
 else
     echo "lint: pycodestyle found problems" >&2
+    status=1
+fi
+if ! bash scripts/naming.sh; then
     status=1
 fi
 exit "$status"

@@ -45,17 +45,17 @@ namespace {
 // positions pass it.
 constexpr std::array<std::uint8_t, 256> MakeByteCommonness() {
     std::array<std::uint8_t, 256> commonness{};
-    constexpr std::string_view by_frequency =
+    constexpr std::string_view kByFrequency =
         " enirstadhulcgmobwfkzpvyESjDAxBMTWGPIRLKNFHZUVCOqJ.,\n-'\"0129345678:;!?()/";
-    for (std::size_t i = 0; i < by_frequency.size(); ++i) {
-        commonness[static_cast<unsigned char>(by_frequency[i])] =
+    for (std::size_t i = 0; i < kByFrequency.size(); ++i) {
+        commonness[static_cast<unsigned char>(kByFrequency[i])] =
             static_cast<std::uint8_t>(255 - i);
     }
     // UTF-8 for the Latin-1 letters: 0xC3 leads every ä ö ü ß é, the second byte tells them apart.
     commonness[0xC3] = 236;
-    constexpr std::array<unsigned char, 8> continuations{0xA4, 0xB6, 0xBC, 0x9F,
-                                                         0xA9, 0x84, 0x96, 0x9C};
-    for (const unsigned char continuation : continuations) {
+    constexpr std::array<unsigned char, 8> kContinuations{0xA4, 0xB6, 0xBC, 0x9F,
+                                                          0xA9, 0x84, 0x96, 0x9C};
+    for (const unsigned char continuation : kContinuations) {
         commonness[continuation] = 228;
     }
     commonness['\r'] = 200;

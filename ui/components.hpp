@@ -289,6 +289,8 @@ private:
     bool enterDown_ = false;
 };
 
+// The values of a form's Position property, by the names its description gives them.
+// NOLINTBEGIN(readability-identifier-naming)
 enum class TPosition {
     poDesigned,
     poDefault,
@@ -299,6 +301,7 @@ enum class TPosition {
     poMainFormCenter,
     poOwnerFormCenter
 };
+// NOLINTEND(readability-identifier-naming)
 
 // A form's Left and Top are its window's outer corner on the screen; its size is the client
 // area's. Width and Height keep what the form was given; a form given no client size takes

@@ -37,7 +37,7 @@ template <class C, class T> struct MemberTraits<T C::*> {
 };
 } // namespace detail
 
-// Field<&TMyForm::Button1>("Button1")
+// Field<&TMyForm::Button1>("Button1"); a table writes WORTSUCHE_PUBLISHED_FIELD (below).
 template <auto Member> constexpr PublishedField Field(std::string_view name) {
     using Traits = detail::MemberTraits<decltype(Member)>;
     using Form = typename Traits::Class;
@@ -54,7 +54,7 @@ template <auto Member> constexpr PublishedField Field(std::string_view name) {
             }};
 }
 
-// Method<&TMyForm::Button1Click>("Button1Click")
+// Method<&TMyForm::Button1Click>("Button1Click"); a table writes WORTSUCHE_PUBLISHED_METHOD.
 template <auto Handler> constexpr PublishedMethod Method(std::string_view name) {
     using Form = typename detail::MemberTraits<decltype(Handler)>::Class;
     static_assert(std::is_base_of_v<TForm, Form>);
@@ -64,3 +64,9 @@ template <auto Handler> constexpr PublishedMethod Method(std::string_view name) 
 }
 
 } // namespace ui
+
+// A form class's table entry for a member, published under the member's own name, so that
+// the name is written once: WORTSUCHE_PUBLISHED_FIELD(TMyForm, Button1) stands for
+// ui::Field<&TMyForm::Button1>("Button1"), WORTSUCHE_PUBLISHED_METHOD likewise for a handler.
+#define WORTSUCHE_PUBLISHED_FIELD(Form, Member) ::ui::Field<&Form::Member>(#Member)
+#define WORTSUCHE_PUBLISHED_METHOD(Form, Handler) ::ui::Method<&Form::Handler>(#Handler)

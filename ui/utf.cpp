@@ -265,7 +265,7 @@ std::size_t Sum16(__m128i lanes) {
 }
 
 std::size_t CountSse2(const char16_t* s, std::size_t n) {
-    const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     std::size_t extra = 0;
     std::size_t pairs = 0;
     std::size_t i = 0;
@@ -274,7 +274,7 @@ std::size_t CountSse2(const char16_t* s, std::size_t n) {
         for (std::size_t step = 0; step < kFlushSteps && i + kBlock <= n; ++step, i += kBlock) {
             const __m128i a = Load128(s + i);
             const __m128i b = Load128(s + i + 8);
-            if (Mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), non_ascii),
+            if (Mask(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), nonAscii),
                                      _mm_setzero_si128())) == 0xFFFF) {
                 continue;
             }
@@ -289,13 +289,13 @@ std::size_t CountSse2(const char16_t* s, std::size_t n) {
 }
 
 char* WriteSse2(const char16_t* s, std::size_t n, char* out, const char* end) {
-    const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     std::size_t i = 0;
     while (i + kBlock <= n) {
         const __m128i a = Load128(s + i);
         const __m128i b = Load128(s + i + 8);
         const __m128i both = _mm_or_si128(a, b);
-        if (Mask(_mm_cmpeq_epi16(_mm_and_si128(both, non_ascii), _mm_setzero_si128())) == 0xFFFF) {
+        if (Mask(_mm_cmpeq_epi16(_mm_and_si128(both, nonAscii), _mm_setzero_si128())) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
             out += kBlock;
             i += kBlock;
@@ -366,7 +366,7 @@ WORTSUCHE_AVX2_INLINE std::size_t Pairs16(const char16_t* s, std::size_t at, __m
 }
 
 WORTSUCHE_AVX2 std::size_t CountAvx2(const char16_t* s, std::size_t n) {
-    const __m256i non_ascii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
     std::size_t extra = 0;
     std::size_t pairs = 0;
     std::size_t i = 0;
@@ -375,7 +375,7 @@ WORTSUCHE_AVX2 std::size_t CountAvx2(const char16_t* s, std::size_t n) {
         for (std::size_t step = 0; step < kFlushSteps && i + kWide <= n; ++step, i += kWide) {
             const __m256i a = Load256(s + i);
             const __m256i b = Load256(s + i + 16);
-            if (_mm256_testz_si256(_mm256_or_si256(a, b), non_ascii)) {
+            if (_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) {
                 continue;
             }
             sum = _mm256_add_epi16(sum, _mm256_add_epi16(ExtraBytes256(a), ExtraBytes256(b)));
@@ -464,12 +464,12 @@ WORTSUCHE_AVX2_INLINE char* WriteBmp8(__m128i units, char* out) {
 WORTSUCHE_AVX2 char* WriteAvx2(const char16_t* s, std::size_t n, char* out, const char* end) {
     // A block of 32 units stores at most 3 * 28 bytes after its start and 16 bytes from there.
     constexpr std::size_t kWideSlack = 3 * (kWide - 4) + 16;
-    const __m256i non_ascii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
     std::size_t i = 0;
     while (i + kWide <= n) {
         const __m256i a = Load256(s + i);
         const __m256i b = Load256(s + i + 16);
-        if (_mm256_testz_si256(_mm256_or_si256(a, b), non_ascii)) {
+        if (_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) {
             // packus narrows within each 128-bit half; the permutation puts the quarters in order.
             const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);

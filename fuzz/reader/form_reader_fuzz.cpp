@@ -29,13 +29,13 @@ public:
 
     static const ui::FormClassInfo& Published() {
         static constexpr ui::PublishedField fields[] = {
-            ui::Field<&TReaderFuzzForm::Label1>("Label1"),
-            ui::Field<&TReaderFuzzForm::EdtStringEingabe>("EdtStringEingabe"),
-            ui::Field<&TReaderFuzzForm::Button1>("Button1"),
+            WORTSUCHE_PUBLISHED_FIELD(TReaderFuzzForm, Label1),
+            WORTSUCHE_PUBLISHED_FIELD(TReaderFuzzForm, EdtStringEingabe),
+            WORTSUCHE_PUBLISHED_FIELD(TReaderFuzzForm, Button1),
         };
         static constexpr ui::PublishedMethod methods[] = {
-            ui::Method<&TReaderFuzzForm::Button1Click>("Button1Click"),
-            ui::Method<&TReaderFuzzForm::EdtStringEingabeChange>("EdtStringEingabeChange"),
+            WORTSUCHE_PUBLISHED_METHOD(TReaderFuzzForm, Button1Click),
+            WORTSUCHE_PUBLISHED_METHOD(TReaderFuzzForm, EdtStringEingabeChange),
         };
         static constexpr ui::FormClassInfo info{"TForm1", fields, methods};
         return info;

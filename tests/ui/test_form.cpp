@@ -3,8 +3,8 @@
 namespace wortsuche_test {
 namespace {
 
-constexpr ui::PublishedField fields[] = {ui::Field<&TTestForm::Button1>("Button1")};
-constexpr ui::PublishedMethod methods[] = {ui::Method<&TTestForm::Button1Click>("Button1Click")};
+constexpr ui::PublishedField fields[] = {WORTSUCHE_PUBLISHED_FIELD(TTestForm, Button1)};
+constexpr ui::PublishedMethod methods[] = {WORTSUCHE_PUBLISHED_METHOD(TTestForm, Button1Click)};
 
 } // namespace
 

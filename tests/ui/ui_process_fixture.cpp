@@ -36,16 +36,18 @@ private:
 };
 
 constexpr ui::PublishedField fields[] = {
-    ui::Field<&TFixtureForm::Button1>("Button1"), ui::Field<&TFixtureForm::Button2>("Button2"),
-    ui::Field<&TFixtureForm::Button3>("Button3"), ui::Field<&TFixtureForm::Button4>("Button4"),
-    ui::Field<&TFixtureForm::EdtLog>("EdtLog"),
+    WORTSUCHE_PUBLISHED_FIELD(TFixtureForm, Button1),
+    WORTSUCHE_PUBLISHED_FIELD(TFixtureForm, Button2),
+    WORTSUCHE_PUBLISHED_FIELD(TFixtureForm, Button3),
+    WORTSUCHE_PUBLISHED_FIELD(TFixtureForm, Button4),
+    WORTSUCHE_PUBLISHED_FIELD(TFixtureForm, EdtLog),
 };
 
 constexpr ui::PublishedMethod methods[] = {
-    ui::Method<&TFixtureForm::Button1Click>("Button1Click"),
-    ui::Method<&TFixtureForm::Button2Click>("Button2Click"),
-    ui::Method<&TFixtureForm::Button3Click>("Button3Click"),
-    ui::Method<&TFixtureForm::Button4Click>("Button4Click"),
+    WORTSUCHE_PUBLISHED_METHOD(TFixtureForm, Button1Click),
+    WORTSUCHE_PUBLISHED_METHOD(TFixtureForm, Button2Click),
+    WORTSUCHE_PUBLISHED_METHOD(TFixtureForm, Button3Click),
+    WORTSUCHE_PUBLISHED_METHOD(TFixtureForm, Button4Click),
 };
 
 const ui::FormClassInfo& TFixtureForm::Published() {

@@ -1,9 +1,9 @@
 #include "ui/headless/headless.hpp"
 
-#include "ui/embedded_resources.hpp"
 #include "ui/exceptions.hpp"
 #include "ui/headless/script.hpp"
-#include "ui/program_name.hpp"
+#include "ui/support/embedded_resources.hpp"
+#include "ui/support/program_name.hpp"
 
 #include <algorithm>
 #include <cstdio>

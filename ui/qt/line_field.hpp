@@ -41,6 +41,9 @@ public:
         textReplaced_ = std::move(handler);
     }
 
+    // The interface of QLineEdit, by its names, so that one table of editing cases runs on
+    // both (tests/backend/line_field_test.cpp).
+    // NOLINTBEGIN(readability-identifier-naming)
     const QString& text() const noexcept { return text_; }
     // The text as UTF-16 code units, without a copy.
     std::u16string_view View() const noexcept {
@@ -98,6 +101,7 @@ public:
     int cursorPositionAt(const QPoint& point) const;
     // How many code units of the text are laid out now: the slice around the view.
     int laidOutLength() const noexcept { return static_cast<int>(slice_.size()); }
+    // NOLINTEND(readability-identifier-naming)
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

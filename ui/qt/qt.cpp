@@ -1,11 +1,11 @@
 // The Qt backend: our LineField (ui/qt/line_field.hpp), QPushButton and QLabel in a plain top-level
 // QWidget with the system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
 
-#include "ui/embedded_resources.hpp"
 #include "ui/exceptions.hpp"
-#include "ui/program_name.hpp"
 #include "ui/qt/display.hpp"
 #include "ui/qt/line_field.hpp"
+#include "ui/support/embedded_resources.hpp"
+#include "ui/support/program_name.hpp"
 #include "ui/utf.hpp"
 #include "ui/utf_mirror.hpp"
 #include "ui/widget_layer.hpp"

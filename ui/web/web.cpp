@@ -8,7 +8,7 @@
 // centres it), close itself, or hold a taskbar entry (the application's title is the page's
 // until a form sets its caption).
 
-#include "ui/embedded_resources.hpp"
+#include "ui/support/embedded_resources.hpp"
 #include "ui/utf.hpp"
 #include "ui/widget_layer.hpp"
 

@@ -28,6 +28,8 @@ public:
     }
     ~UniqueHandle() { reset(); }
 
+    // std::unique_ptr's names for std::unique_ptr's operations.
+    // NOLINTBEGIN(readability-identifier-naming)
     [[nodiscard]] Handle get() const noexcept { return handle_; }
     [[nodiscard]] bool valid() const noexcept { return handle_ != Traits::Empty(); }
     explicit operator bool() const noexcept { return valid(); }
@@ -40,6 +42,7 @@ public:
             Traits::Release(old);
         }
     }
+    // NOLINTEND(readability-identifier-naming)
 
 private:
     Handle handle_ = Traits::Empty();

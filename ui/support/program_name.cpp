@@ -1,4 +1,4 @@
-#include "ui/program_name.hpp"
+#include "ui/support/program_name.hpp"
 
 #include <filesystem>
 #include <system_error>

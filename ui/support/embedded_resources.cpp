@@ -1,4 +1,4 @@
-#include "ui/embedded_resources.hpp"
+#include "ui/support/embedded_resources.hpp"
 
 #include "ui/ascii.hpp"
 
