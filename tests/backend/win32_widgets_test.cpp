@@ -237,21 +237,27 @@ TEST_F(Backend, AnEditTypesNoCharacterOfTheCoresKeysEvenWhenTheCoreLeavesThem) {
     struct Case {
         const char* what;
         ui::Key key;
+        ui::ShiftState shift;
         const char* typed;
     };
-    // Tab, Enter and Escape type control characters; Space is text.
+    // Tab, Enter and Escape type control characters (Ctrl+Enter a line feed, Shift+Escape
+    // and Ctrl+Escape an escape); Space is text.
     const Case cases[] = {
-        {"Tab", ui::Key::Tab, ""},
-        {"Enter", ui::Key::Enter, ""},
-        {"Escape", ui::Key::Escape, ""},
-        {"Space", ui::Key::Space, " "},
+        {"Tab", ui::Key::Tab, {}, ""},
+        {"Shift+Tab", ui::Key::Tab, {.shift = true}, ""},
+        {"Enter", ui::Key::Enter, {}, ""},
+        {"Ctrl+Enter", ui::Key::Enter, {.ctrl = true}, ""},
+        {"Shift+Enter", ui::Key::Enter, {.shift = true}, ""},
+        {"Escape", ui::Key::Escape, {}, ""},
+        {"Shift+Escape", ui::Key::Escape, {.shift = true}, ""},
+        {"Space", ui::Key::Space, {}, " "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         field.native->SetText("x");
         field.listener.keys.clear();
         PressVirtualKey(VK_END);
-        PressKey(c.key);
+        PressKey(c.key, c.shift);
         EXPECT_EQ(field.listener.keys.size(), 2U);
         EXPECT_EQ(field.native->Text(), std::string("x") + c.typed);
     }

@@ -360,7 +360,7 @@ protected:
     // Characters the native control must not type even when the core left their key to it.
     virtual bool Swallows(WPARAM character) const noexcept {
         // The seam's rule: the characters of the core's keys Tab, Enter and Escape are never
-        // typed into a field (the edit would insert a tab, and beep at the others).
+        // typed into a field, whatever the native control would make of them.
         return character == L'\t' || character == L'\r' || character == L'\n' || character == 0x1B;
     }
 
