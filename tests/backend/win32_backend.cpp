@@ -1,8 +1,7 @@
 // The Windows backend's side of the contract tests: its message loop, and a user's input the
 // way Windows delivers it. Keys and typed characters go in through SendInput, as a keyboard's
 // do: to the focus of the foreground window, with the keyboard state (GetKeyState) that the
-// backend reads. An input method's composition is the messages Windows' input method manager
-// sends a window, since the test session has no input method to type into.
+// backend reads. An input method composes through the focused window's input context (imm32).
 
 #include "tests/backend/win32_backend.hpp"
 
@@ -198,25 +197,36 @@ void Backend::TypeText(std::string_view utf8) {
     }
 }
 
-// What Windows' input method manager sends the focused window while an input method composes:
-// the composition starts and shows its text; the key goes down to the input method, which
-// makes it VK_PROCESSKEY, and comes up as itself; the composition is emptied and ends.
+// Through the focused window's input context, as an input method does it: the context opens
+// and composes `preedit` (Windows' input method manager tells the window, starting the
+// composition); the key goes down to the input method, which makes its press VK_PROCESSKEY,
+// and comes up through SendInput as itself; the composition is cancelled and the context
+// closed. (Wine's own input method composes but takes no key, so the press that an input
+// method would make is posted here, as the keyboard's message would come.)
 void Backend::PressKeyWhileComposing(std::string_view preedit, ui::Key key) {
     HWND focus = GetFocus();
     ASSERT_NE(focus, nullptr) << "no window of the test has the keyboard focus";
+    HIMC context = ImmGetContext(focus);
+    ASSERT_NE(context, nullptr) << "the focused window has no input context";
     const std::u16string text = ui::Utf8ToUtf16(preedit);
-    const WORD virtualKey = VirtualKeyOf(key);
-    SendMessageW(focus, WM_IME_STARTCOMPOSITION, 0, 0);
-    SendMessageW(focus, WM_IME_COMPOSITION, text.empty() ? 0 : static_cast<WPARAM>(text.back()),
-                 GCS_COMPSTR | GCS_COMPATTR | GCS_CURSORPOS);
-    PostMessageW(focus, WM_KEYDOWN, VK_PROCESSKEY, KeyMessageParam(virtualKey, false));
-    PostMessageW(focus, WM_KEYUP, virtualKey, KeyMessageParam(virtualKey, true));
+    const bool wasOpen = ImmGetOpenStatus(context) != FALSE;
+    EXPECT_NE(ImmSetOpenStatus(context, TRUE), FALSE);
+    EXPECT_NE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<char16_t*>(text.data()),
+                                       static_cast<DWORD>(text.size() * sizeof(char16_t)), nullptr,
+                                       0),
+              FALSE);
     Settle();
-    SendMessageW(focus, WM_IME_COMPOSITION, 0, GCS_COMPSTR);
-    SendMessageW(focus, WM_IME_ENDCOMPOSITION, 0, 0);
+    const WORD virtualKey = VirtualKeyOf(key);
+    PostMessageW(focus, WM_KEYDOWN, VK_PROCESSKEY, KeyMessageParam(virtualKey, false));
+    SendKeyboardInput({KeyInput(virtualKey, true)});
+    EXPECT_NE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0), FALSE);
+    ImmSetOpenStatus(context, wasOpen ? TRUE : FALSE);
+    ImmReleaseContext(focus, context);
     Settle();
 }
 
+// An input method that takes the key turns its press into VK_PROCESSKEY (Wine's own input
+// method takes none, so here the messages are the ones Windows sends for such a key).
 void PressKeyCommittingComposition(ui::Key key) {
     HWND focus = GetFocus();
     ASSERT_NE(focus, nullptr) << "no window of the test has the keyboard focus";

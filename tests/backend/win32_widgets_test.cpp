@@ -268,12 +268,14 @@ TEST_F(Backend, KeysAnInputMethodTakesAreNotOfferedToTheCore) {
     field.native->Focus();
     Settle();
     field.listener.takesKeys = true;
-    const int changesBefore = field.listener.changes;
+    // Wine's edit shows the composition inside its text while it lasts (and reports that
+    // change and its undoing); once cancelled, the field holds what it held.
     for (const KeyCase& c : CoresKeys) {
         SCOPED_TRACE(c.what);
         field.listener.keys.clear();
         PressKeyWhileComposing("\xE3\x81\x8B", c.key); // か, not committed
         EXPECT_EQ(field.listener.keys.size(), 0U);
+        EXPECT_EQ(field.native->Text(), "abc");
     }
     // The key that commits a composition comes up after the composition ended; its release
     // is the input method's as much as its press.
@@ -284,7 +286,6 @@ TEST_F(Backend, KeysAnInputMethodTakesAreNotOfferedToTheCore) {
         EXPECT_EQ(field.listener.keys.size(), 0U);
     }
     EXPECT_EQ(field.native->Text(), "abc");
-    EXPECT_EQ(field.listener.changes, changesBefore);
 
     // Once the input method is done, the core hears its keys again.
     field.listener.keys.clear();
