@@ -43,6 +43,11 @@ void Scenarios::add_for(const std::string& scenario, Ctl edit, std::function<voi
     place(scenario, true, scenario + "/" + name(edit), std::move(body));
 }
 
+void Scenarios::add_variant(const std::string& scenario, const std::string& variant,
+                            std::function<void()> body) {
+    place(scenario, false, scenario + "/" + variant, std::move(body));
+}
+
 void Scenarios::finish() {
     for (const ScenarioEntry& s : table().scenarios) {
         if (entries_.at(s.name).implemented) {

@@ -32,6 +32,9 @@ public:
     void add(const std::string& scenario, std::function<void()> body);
     // One case of a scenario run for each edit: <scenario>/<edit>.
     void add_for(const std::string& scenario, Ctl edit, std::function<void()> body);
+    // One more case of a scenario, on another build of the program: <scenario>/<variant>.
+    void add_variant(const std::string& scenario, const std::string& variant,
+                     std::function<void()> body);
     // The scenarios of the table that no implementation claimed.
     void finish();
 

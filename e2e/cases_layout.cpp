@@ -10,6 +10,25 @@
 
 namespace e2e {
 
+namespace {
+
+void check_edit_names(App& app) {
+    for (const auto& s : control_layouts()) {
+        std::optional<std::wstring> want;
+        if (s.kind == Kind::Edit) {
+            want = layout_of(s.label.value()).caption; // the table gives every edit one
+        } else if (s.kind == Kind::Button) {
+            want = s.caption;
+        } else {
+            continue;
+        }
+        CHECK_EQ(s.name + " named " + describe(accessible_name(app.ctl(s.id))),
+                 s.name + " named " + describe(want));
+    }
+}
+
+} // namespace
+
 void layout_cases(Scenarios& scenarios) {
     scenarios.add("placement/window", [] {
         with_app([](App& app) {
@@ -76,23 +95,12 @@ void layout_cases(Scenarios& scenarios) {
         });
     });
 
-    // What an assistive tool reads: an edit is named by its label, the button by its caption.
-    scenarios.add("accessibility/edit_names", [] {
-        with_app([](App& app) {
-            for (const auto& s : control_layouts()) {
-                std::optional<std::wstring> want;
-                if (s.kind == Kind::Edit) {
-                    want = layout_of(s.label.value()).caption; // the table gives every edit one
-                } else if (s.kind == Kind::Button) {
-                    want = s.caption;
-                } else {
-                    continue;
-                }
-                CHECK_EQ(s.name + " named " + describe(accessible_name(app.ctl(s.id))),
-                         s.name + " named " + describe(want));
-            }
-        });
-    });
+    // What an assistive tool reads: an edit is named by its label, the button by its caption;
+    // also when each label is created after its edit, where the system's guess (the label
+    // created just before) would name the first edit by nothing and the others wrongly.
+    scenarios.add("accessibility/edit_names", [] { with_app(check_edit_names); });
+    scenarios.add_variant("accessibility/edit_names", "labels_after_their_edits",
+                          [] { with_app(config().labels_after_edits_exe, check_edit_names); });
 }
 
 } // namespace e2e

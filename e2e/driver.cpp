@@ -44,8 +44,12 @@ void require_started(const App& app, const std::wstring& exe) {
 }
 
 void with_app(const std::function<void(App&)>& body) {
-    App app(config().exe);
-    require_started(app, config().exe);
+    with_app(config().exe, body);
+}
+
+void with_app(const std::wstring& exe, const std::function<void(App&)>& body) {
+    App app(exe);
+    require_started(app, exe);
     if (!app.wait_main_window(kWaitMs)) {
         fail(__FILE__, __LINE__,
              "no visible window " + describe(window_layout().caption) +

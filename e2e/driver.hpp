@@ -17,6 +17,8 @@ namespace e2e {
 struct Config {
     std::wstring exe;        // the program under test
     std::wstring noform_exe; // its build without the form description
+    // The same program with each label created after its edit.
+    std::wstring labels_after_edits_exe;
     // The seed of the soak's random actions (--seed N or WORTSUCHE_E2E_SEED); none: a new
     // one for each run, printed.
     std::optional<std::uint64_t> seed;
@@ -33,6 +35,8 @@ void require_started(const App& app, const std::wstring& exe);
 // brings it to the front and requires the focus in the string field; runs `body`;
 // then closes the window (unless the body ended the program) and checks exit code 0.
 void with_app(const std::function<void(App&)>& body);
+// The same with another build of the program.
+void with_app(const std::wstring& exe, const std::function<void(App&)>& body);
 
 // Lists the windows of a process (for a failed wait).
 void dump_windows(DWORD pid);

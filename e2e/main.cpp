@@ -1,7 +1,7 @@
 // wortsuche_e2e: drives the real program on its real window.
 //
-//   wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] [--filter TEXT]... [--watchdog SEC]
-//                     [--seed N]
+//   wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] [--labels-after-edits <exe>]
+//                     [--filter TEXT]... [--watchdog SEC] [--seed N]
 //   wortsuche_e2e.exe <wortsuche.exe> --list
 //   wortsuche_e2e.exe --measure <wortsuche.exe> <bare_window.exe> [--runs N]
 //   wortsuche_e2e.exe --screenshot-hold <wortsuche.exe> <ready-file> <release-file>
@@ -131,7 +131,8 @@ int screenshot_hold(const std::wstring& exe, const std::wstring& ready,
 }
 
 int usage() {
-    outln("usage: wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] [--filter TEXT]... "
+    outln("usage: wortsuche_e2e.exe <wortsuche.exe> [--noform <exe>] "
+          "[--labels-after-edits <exe>] [--filter TEXT]... "
           "[--watchdog SEC] [--seed N] [--list]");
     outln("       (the soak's seed may also come from WORTSUCHE_E2E_SEED)");
     outln("       wortsuche_e2e.exe --measure <wortsuche.exe> <bare_window.exe> [--runs N]");
@@ -177,11 +178,17 @@ int wmain(int argc, wchar_t** argv) {
     Config& cfg = config();
     cfg.exe = args[0];
     cfg.noform_exe = directory_of(cfg.exe) + L"\\wortsuche_noform.exe";
+    // Built beside the driver.
+    std::wstring driver_path(MAX_PATH, L'\0');
+    driver_path.resize(GetModuleFileNameW(nullptr, driver_path.data(), MAX_PATH));
+    cfg.labels_after_edits_exe = directory_of(driver_path) + L"\\wortsuche_labels_after_edits.exe";
     std::vector<std::string> filters;
     bool list = false;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == L"--noform" && i + 1 < args.size()) {
             cfg.noform_exe = args[++i];
+        } else if (args[i] == L"--labels-after-edits" && i + 1 < args.size()) {
+            cfg.labels_after_edits_exe = args[++i];
         } else if (args[i] == L"--filter" && i + 1 < args.size()) {
             filters.push_back(to_utf8(args[++i]));
         } else if (args[i] == L"--watchdog" && i + 1 < args.size()) {
@@ -218,5 +225,7 @@ int wmain(int argc, wchar_t** argv) {
     outln("program: " + to_utf8(cfg.exe));
     outln("without form: " + to_utf8(cfg.noform_exe) +
           (file_exists(cfg.noform_exe) ? "" : " (missing)"));
+    outln("labels after their edits: " + to_utf8(cfg.labels_after_edits_exe) +
+          (file_exists(cfg.labels_after_edits_exe) ? "" : " (missing)"));
     return suite().run(filters) == 0 ? 0 : 1;
 }

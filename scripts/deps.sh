@@ -25,9 +25,10 @@ wortsuche_install() {
 WORTSUCHE_RUN_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev qt6-wayland
     qt6-translations-l10n libxcb1-dev x11-utils)
 
-# What building the Windows program and running it under Wine needs.
-WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 nlohmann-json3-dev wine wine64 fonts-wine
-    x11-utils)
+# What building the Windows program and running it under Wine needs; the Windows build
+# compiles its backend's contract tests from GoogleTest's sources (googletest).
+WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 googletest nlohmann-json3-dev wine wine64
+    fonts-wine x11-utils)
 
 # What building the page and serving it on this machine needs: Emscripten (which brings its
 # clang, wasm-ld, binaryen and Node.js) and python3 for the page's favicon, its zip and the
@@ -37,7 +38,7 @@ WORTSUCHE_WEB_PACKAGES=(cmake make emscripten nlohmann-json3-dev python3)
 # What building the release files needs: the three programs, and the Debian package's tools
 # (dpkg-shlibdeps computes its dependencies).
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
-    mingw-w64 emscripten python3 dpkg-dev gzip xz-utils git)
+    mingw-w64 googletest emscripten python3 dpkg-dev gzip xz-utils git)
 
 # What the web build and its tests need (the end-to-end suite among them): Emscripten, Node.js
 # that runs the tests built for wasm, Debian's Chromium for the pages, and npm for the pinned

@@ -5,7 +5,10 @@
 #   scripts/e2e.sh BUILD_WIN64_DIR --measure [--runs N]  figures against the bare baseline window
 #
 # The program under test is BUILD/app/wortsuche.exe (WORTSUCHE_E2E_APP overrides it);
-# driver options are passed on, e.g. --filter search/ or --list.
+# driver options are passed on, e.g. --filter search/ or --list. Before the suite, in the same
+# session, the Windows backend's contract tests (BUILD/tests/backend/backend_contract_win32.exe)
+# run; their GoogleTest output is in the log with the prefix [contract], and their failure
+# fails the run.
 # The screenshot is written to BUILD/screenshot.png; Wine's own messages go to
 # BUILD/e2e-wine.log. One run at a time per Wine prefix (WORTSUCHE_WINEPREFIX).
 set -euo pipefail
@@ -20,9 +23,10 @@ shift
 
 driver="$build/e2e/wortsuche_e2e.exe"
 bare="$build/e2e/bare_window.exe"
+contract="$build/tests/backend/backend_contract_win32.exe"
 app="$(realpath -m "${WORTSUCHE_E2E_APP:-$build/app/wortsuche.exe}")"
 winelog="$build/e2e-wine.log"
-for f in "$driver" "$bare" "$app"; do
+for f in "$driver" "$bare" "$app" "$contract"; do
     if [ ! -f "$f" ]; then
         echo "e2e: missing $f (build the win64 preset first)" >&2
         exit 2
@@ -83,7 +87,24 @@ esac
 
 start_session 1920x1080
 
-# 2. The screenshot: the driver holds the window with a finished search until released.
+# 2. The seam's contract on the Windows backend, in-process, on this display. The shared case
+#    of control characters asks an edit to hold a NUL, which a Windows edit control cannot
+#    (its text ends at the first NUL, as e2e/cases.json says of the NUL rows); it is left out
+#    here until the shared test makes Win32 an exception, as it does the web.
+contract_rc=0
+case " $* " in
+*" --list "*) ;;
+*)
+    echo "e2e: the Windows backend's contract tests" >&2
+    set +e
+    timeout 300 wine "$contract" --gtest_filter='-Backend.ControlCharactersComeBackByteForByte' \
+        2>>"$winelog" | sed 's/^/[contract] /' | tee -a "$log"
+    contract_rc=${PIPESTATUS[0]}
+    set -e
+    ;;
+esac
+
+# 3. The screenshot: the driver holds the window with a finished search until released.
 case " $* " in
 *" --list "*) ;;
 *)
@@ -111,7 +132,7 @@ case " $* " in
     ;;
 esac
 
-# 3. The suite.
+# 4. The suite.
 set +e
 timeout 1800 wine "$driver" "$(winpath "$app")" "$@" 2>>"$winelog" | tee -a "$log"
 rc=${PIPESTATUS[0]}
@@ -122,6 +143,10 @@ case " $* " in
 esac
 if [ "${small_rc:-0}" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$small_rc
+fi
+if [ "$contract_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
+    echo "e2e: the Windows backend's contract tests failed ($contract_rc)" >&2
+    rc=$contract_rc
 fi
 # Both runs together, as the closing line.
 awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }

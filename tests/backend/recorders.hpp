@@ -89,6 +89,16 @@ public:
     static void Prepare();
     static void Settle();
 
+    // A user's input to the native widget that has the keyboard focus, the platform's way,
+    // then settled. PressKey: the key goes down, types its character if it has one (Tab,
+    // Enter, Escape, Space), and comes up, with `shift` held.
+    static void PressKey(ui::Key key, ui::ShiftState shift = {});
+    // Characters typed by keys the core never hears (letters, digits, punctuation).
+    static void TypeText(std::string_view utf8);
+    // An input method composes `preedit` (shown, not yet committed) and, while it composes,
+    // `key` goes down and up; then the composition is cancelled, nothing committed.
+    static void PressKeyWhileComposing(std::string_view preedit, ui::Key key);
+
     FormRecord formListener;
     // Shown, so that its widgets can take the focus.
     std::unique_ptr<ui::NativeForm> form;

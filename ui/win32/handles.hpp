@@ -80,10 +80,18 @@ struct GlobalMemoryTraits {
     static void Release(Handle memory) noexcept { GlobalFree(memory); }
 };
 
+// One reference to a COM object, released with it.
+template <class Interface> struct ComTraits {
+    using Handle = Interface*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Release(Handle object) noexcept { object->Release(); }
+};
+
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueFont = UniqueHandle<FontTraits>;
 using UniqueHook = UniqueHandle<HookTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
+template <class Interface> using UniqueCom = UniqueHandle<ComTraits<Interface>>;
 
 } // namespace ui::win32

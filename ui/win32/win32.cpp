@@ -7,6 +7,7 @@
 #include "ui/win32/handles.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+// oleacc.h defines its class, interface and property ids where initguid.h comes first.
+#include <initguid.h>
+
+#include <oleacc.h>
 
 namespace ui::win32 {
 namespace {
@@ -74,6 +79,217 @@ ShiftState CurrentShift() {
     return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0,
             GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0};
 }
+
+// The name assistive technology reads for a control.
+//
+// Where the system offers dynamic annotation (Windows' oleacc), the name is annotated on the
+// system's own accessible object of the control, which then keeps answering everything else
+// itself. Where it does not (Wine's oleacc answers E_NOTIMPL), the control answers
+// WM_GETOBJECT itself with NamedAccessible, the system's object under the given name.
+class AccessibleNames {
+public:
+    AccessibleNames() = default;
+    AccessibleNames(const AccessibleNames&) = delete;
+    AccessibleNames& operator=(const AccessibleNames&) = delete;
+    ~AccessibleNames() = default;
+
+    // True when the system now gives the control's client object this name.
+    bool Annotate(HWND control, const std::wstring& name) {
+        IAccPropServices* services = Services();
+        if (services == nullptr) {
+            return false;
+        }
+        // SetHwndPropStr copies the string; it only takes it without const.
+        std::wstring copy = name;
+        return SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT),
+                                                  CHILDID_SELF, PROPID_ACC_NAME, copy.data()));
+    }
+    // The annotation lives in the control's window properties, which must be gone before
+    // the window is.
+    void Clear(HWND control) noexcept {
+        if (services_) {
+            const MSAAPROPID name = PROPID_ACC_NAME;
+            services_.get()->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                            &name, 1);
+        }
+    }
+    // Before OLE is uninitialised.
+    void Release() noexcept { services_.reset(); }
+
+private:
+    IAccPropServices* Services() {
+        if (!triedServices_) {
+            triedServices_ = true;
+            void* services = nullptr;
+            if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IAccPropServices, &services))) {
+                services_.reset(static_cast<IAccPropServices*>(services));
+            }
+        }
+        return services_.get();
+    }
+
+    UniqueCom<IAccPropServices> services_;
+    bool triedServices_ = false;
+};
+
+// The system's accessible object of a control under another name: every question but the
+// object's own name goes to the system's object. COM objects go by Release(), never by a
+// destructor through the interface, so COM's interfaces have no virtual one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class NamedAccessible final : public IAccessible, public IOleWindow {
+public:
+    // Answers WM_GETOBJECT for the client object of `control`; 0 when it cannot.
+    static LRESULT Serve(HWND control, WPARAM flags, const std::wstring& name) {
+        void* system = nullptr;
+        if (FAILED(CreateStdAccessibleObject(control, static_cast<LONG>(OBJID_CLIENT),
+                                             __uuidof(IAccessible), &system))) {
+            return 0;
+        }
+        UniqueCom<NamedAccessible> named(
+            new NamedAccessible(static_cast<IAccessible*>(system), control, name));
+        // LresultFromObject takes a reference of its own for the caller.
+        const LRESULT result =
+            LresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(named.get()));
+        return result < 0 ? 0 : result;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible)) {
+            *object = static_cast<IAccessible*>(this);
+        } else if (id == __uuidof(IOleWindow)) {
+            *object = static_cast<IOleWindow*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&references_));
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) {
+            delete this;
+        }
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        if (window == nullptr) {
+            return E_POINTER;
+        }
+        *window = control_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (name == nullptr) {
+            return E_POINTER;
+        }
+        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) {
+            return system_.get()->get_accName(child, name);
+        }
+        *name = SysAllocStringLen(name_.data(), static_cast<UINT>(name_.size()));
+        return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        return system_.get()->GetTypeInfoCount(count);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+        return system_.get()->GetTypeInfo(index, locale, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override {
+        return system_.get()->GetIDsOfNames(id, names, count, locale, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags,
+                                     DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
+                                     UINT* argument) override {
+        return system_.get()->Invoke(member, id, locale, flags, parameters, result, exception,
+                                     argument);
+    }
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        return system_.get()->get_accParent(parent);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        return system_.get()->get_accChildCount(count);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+        return system_.get()->get_accChild(child, object);
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return system_.get()->get_accValue(child, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        return system_.get()->get_accDescription(child, description);
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        return system_.get()->get_accRole(child, role);
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        return system_.get()->get_accState(child, state);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return system_.get()->get_accHelp(child, help);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+        return system_.get()->get_accHelpTopic(file, child, topic);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        return system_.get()->get_accKeyboardShortcut(child, shortcut);
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
+        return system_.get()->get_accFocus(child);
+    }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
+        return system_.get()->get_accSelection(children);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        return system_.get()->get_accDefaultAction(child, action);
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
+        return system_.get()->accSelect(flags, child);
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                          VARIANT child) override {
+        return system_.get()->accLocation(left, top, width, height, child);
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        return system_.get()->accNavigate(direction, start, end);
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
+        return system_.get()->accHitTest(x, y, child);
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        return system_.get()->accDoDefaultAction(child);
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override {
+        return system_.get()->put_accName(child, name);
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+        return system_.get()->put_accValue(child, value);
+    }
+
+private:
+    NamedAccessible(IAccessible* system, HWND control, std::wstring name)
+        : system_(system), control_(control), name_(std::move(name)) {}
+    ~NamedAccessible() = default;
+
+    UniqueCom<IAccessible> system_;
+    HWND control_;
+    std::wstring name_;
+    LONG references_ = 1;
+};
+#pragma GCC diagnostic pop
 
 class Layer;
 
@@ -143,7 +359,8 @@ protected:
     }
     // Characters the native control must not type even when the core left their key to it.
     virtual bool Swallows(WPARAM character) const noexcept {
-        // The characters of Tab, Enter and Escape are never typed into a field.
+        // The seam's rule: the characters of the core's keys Tab, Enter and Escape are never
+        // typed into a field, whatever the native control would make of them.
         return character == L'\t' || character == L'\r' || character == L'\n' || character == 0x1B;
     }
 
@@ -158,21 +375,46 @@ private:
         return reinterpret_cast<FocusWindow*>(data)->Message(message, wParam, lParam);
     }
 
+    // The key's scan code with its extended bit, from a key message's lParam.
+    static std::size_t ScanCode(LPARAM lParam) noexcept {
+        return (static_cast<std::size_t>(lParam) >> 16) & 0x1FF;
+    }
+
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND handle = Handle();
         switch (message) {
+        // An input method's keys stay with it: a key it takes goes down as VK_PROCESSKEY
+        // (and comes up as itself, maybe after the composition ended), and every key
+        // between the start and the end of a composition is the composition's.
+        case WM_IME_STARTCOMPOSITION:
+            composing_ = true;
+            break;
+        case WM_IME_ENDCOMPOSITION:
+            composing_ = false;
+            break;
         case WM_KEYDOWN:
+            if (wParam == VK_PROCESSKEY) {
+                heldByInputMethod_.set(ScanCode(lParam));
+                break;
+            }
             if (const std::optional<Key> key = KeyOf(wParam);
-                key && listener_.KeyDown(*key, CurrentShift())) {
+                key && !composing_ && listener_.KeyDown(*key, CurrentShift())) {
+                // The loop's TranslateMessage has already queued the key's character (a
+                // space, a tab): the core took the key, so the control gets neither.
+                MSG character{};
+                PeekMessageW(&character, handle, WM_CHAR, WM_DEADCHAR, PM_REMOVE);
                 return 0;
             }
             break;
-        case WM_KEYUP:
+        case WM_KEYUP: {
+            const bool inputMethods = composing_ || heldByInputMethod_.test(ScanCode(lParam));
+            heldByInputMethod_.reset(ScanCode(lParam));
             if (const std::optional<Key> key = KeyOf(wParam);
-                key && listener_.KeyUp(*key, CurrentShift())) {
+                key && !inputMethods && listener_.KeyUp(*key, CurrentShift())) {
                 return 0;
             }
             break;
+        }
         case WM_CHAR:
             if (Swallows(wParam)) {
                 return 0;
@@ -185,16 +427,26 @@ private:
         }
         case WM_KILLFOCUS: {
             const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
+            composing_ = false;
+            heldByInputMethod_.reset();
             listener_.FocusOut();
             return result;
         }
         default:
+            if (const std::optional<LRESULT> answer = Answer(message, wParam, lParam)) {
+                return *answer;
+            }
             break;
         }
         return DefSubclassProc(handle, message, wParam, lParam);
     }
 
+    // A message the control of a kind answers itself, instead of the native control.
+    virtual std::optional<LRESULT> Answer(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
     FocusListener& listener_;
+    bool composing_ = false;
+    std::bitset<0x200> heldByInputMethod_;
 };
 
 class Label final : public NativeLabel, Window {
@@ -227,12 +479,19 @@ private:
 
 class Edit final : public NativeEdit, FocusWindow {
 public:
-    Edit(HWND parent, const EditParams& params, HFONT font, EditListener& listener)
-        : FocusWindow(listener), listener_(listener), font_(font) {
-        Subclass(CreateChild(L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                             parent, params.name, params.bounds, params.text, font));
+    Edit(HWND parent, const EditParams& params, HFONT font, AccessibleNames& names,
+         EditListener& listener)
+        : FocusWindow(listener), listener_(listener), font_(font), names_(names) {
+        // No WS_TABSTOP: the core moves the focus, and the loop runs no dialog navigation.
+        Subclass(CreateChild(L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent,
+                             params.name, params.bounds, params.text, font));
         SetMaxLength(params.maxLength);
         SetReadOnly(params.readOnly);
+    }
+    ~Edit() override {
+        if (annotated_) {
+            names_.Clear(Handle());
+        }
     }
     void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
     void SetText(std::string_view text) override { SetWindowTextW(Handle(), Wide(text).c_str()); }
@@ -250,12 +509,18 @@ public:
         SendMessageW(Handle(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
     }
     void SetMaxLength(int maxLength) override {
-        // 0 lifts the limit of 32,767 characters a native edit starts with.
+        // EM_SETLIMITTEXT counts the characters of the control's text, which in a Unicode
+        // window are UTF-16 code units: the seam's unit. 0 lifts the limit of 32,767 a native
+        // edit starts with (to the most a single-line edit holds).
         SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(maxLength), 0);
     }
-    // Assistive technology names an edit by the label created just before it, which the
-    // form's order of creation already gives.
-    void SetAccessibleName(std::string_view, const NativeLabel&) override {}
+    // The system would name an edit by the label created just before it; the core's choice
+    // is carried out instead, whatever the order of creation.
+    void SetAccessibleName(std::string_view name, const NativeLabel&) override {
+        name_ = Wide(name);
+        annotated_ = names_.Annotate(Handle(), name_);
+        served_ = !annotated_;
+    }
     void Focus() override { SetFocus(Handle()); }
     void SelectAll() override { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
     int PreferredHeight() const override {
@@ -274,16 +539,31 @@ public:
     }
 
 private:
+    std::optional<LRESULT> Answer(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_GETOBJECT && served_ && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+            if (const LRESULT object = NamedAccessible::Serve(Handle(), wParam, name_);
+                object != 0) {
+                return object;
+            }
+        }
+        return std::nullopt;
+    }
+
     EditListener& listener_;
     HFONT font_;
+    AccessibleNames& names_;
+    std::wstring name_;
+    // Annotated on the system's object, or served by Answer().
+    bool annotated_ = false;
+    bool served_ = false;
 };
 
 class Button final : public NativeButton, FocusWindow {
 public:
     Button(HWND parent, const ButtonParams& params, HFONT font, ButtonListener& listener)
         : FocusWindow(listener), listener_(listener) {
-        Subclass(CreateChild(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, parent, params.name,
-                             params.bounds, params.caption, font));
+        Subclass(CreateChild(L"BUTTON", BS_PUSHBUTTON, 0, parent, params.name, params.bounds,
+                             params.caption, font));
     }
     void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
     void SetCaption(std::string_view caption) override {
@@ -369,6 +649,7 @@ public:
 
     ~Layer() override {
         applicationWindow_.reset();
+        names_.Release();
         if (formClass_ != 0) {
             UnregisterClassW(FormClassName, Instance());
         }
@@ -448,7 +729,7 @@ public:
     }
     std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
                                            EditListener& listener) override {
-        return std::make_unique<Edit>(static_cast<Form&>(parent).Handle(), params, Font(),
+        return std::make_unique<Edit>(static_cast<Form&>(parent).Handle(), params, Font(), names_,
                                       listener);
     }
     std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
@@ -538,6 +819,7 @@ private:
 
     UniqueFont font_;
     bool oleInitialized_ = false;
+    AccessibleNames names_;
     ATOM formClass_ = 0;
     ATOM applicationClass_ = 0;
     HICON bigIcon_ = nullptr;
