@@ -1,5 +1,24 @@
 // The Windows backend: native Edit, Button and Static controls on a top-level window, a
 // hidden application window for the taskbar entry, the message loop and the error prompt.
+//
+// What it carries out:
+// - Forms: a WS_OVERLAPPEDWINDOW with the client size asked for, its outer corner at the
+//   origin, where Windows puts a new window (CW_USEDEFAULT), or centred on the work area.
+//   Closing it (close box, Alt+F4, the window menu) is reported, never done by itself.
+// - Edits: the system's Edit control; SetMaxLength is EM_SETLIMITTEXT (UTF-16 code units),
+//   and 0 lifts the 32,767 an edit starts with to the most it holds. The characters of Tab,
+//   Enter and Escape are never typed. The core's name for a field is annotated on the
+//   system's accessible object (MSAA dynamic annotation) or, where the system cannot
+//   annotate (Wine), the field answers WM_GETOBJECT with the system's object under it.
+// - Keys: the core's keys from WM_KEYDOWN/WM_KEYUP, with Shift, Ctrl, Alt and the Windows key
+//   from GetKeyState; none while an input method composes (VK_PROCESSKEY, or between
+//   WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION).
+// - Buttons: BS_DEFPUSHBUTTON is the default look; a click is BN_CLICKED.
+// - The error prompt: MessageBoxW, modal: answered before ShowErrorPrompt returns.
+// What the platform does not allow:
+// - A NUL in an edit's text: the text ends there, so none can be typed or set.
+// - The manifest declares the program not DPI-aware: on a display above 96 DPI Windows
+//   scales the window's picture.
 
 #include "ui/exceptions.hpp"
 #include "ui/utf.hpp"
