@@ -184,7 +184,9 @@ public:
         window_->setWindowTitle(ToQString(caption));
     }
     void SetGeometry(const FormGeometry& geometry) override {
-        // Qt places a window by its frame's corner and sizes it by its client area.
+        // Qt places a window by its frame's corner and sizes it by its client area. A Wayland
+        // compositor places windows itself: there the place is a request that goes nowhere,
+        // and the window keeps its client size.
         window_->resize(geometry.client.width, geometry.client.height);
         switch (geometry.placement) {
         case Placement::AtOrigin:
