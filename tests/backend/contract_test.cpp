@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wortsuche_test {
@@ -71,7 +72,10 @@ TEST_F(Backend, EachTypedCharacterIsOneChange) {
         int characters;
     };
     const Case cases[] = {
-        {"a", 1}, {"Wort", 4}, {"\xC3\xA4\xE2\x82\xAC!", 3}, // ä€!: two, three and one bytes
+        {"a", 1},
+        {"Wort", 4},
+        // ä€!: two, three and one bytes.
+        {"\xC3\xA4\xE2\x82\xAC!", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
@@ -158,8 +162,7 @@ TEST_F(Backend, MaxLengthCountsUtf16CodeUnits) {
          "b\xE2\x82\xAC",
          "a\xE2\x82\xAC"
          "b"},
-        // Counting bytes would keep "a\xC3\xA4" "bc", counting characters "a\xC3\xA4" "b" and
-        // the pair and c.
+        // Counting bytes would keep "aäbc", counting characters all of "aäb😀c".
         {5,
          "a\xC3\xA4"
          "b\xF0\x9F\x98\x80"
@@ -191,15 +194,23 @@ TEST_F(Backend, MaxLengthCountsUtf16CodeUnits) {
 TEST_F(Backend, WithoutALimitTypingGoesPastNativeDefaults) {
     // Native line edits start with a limit of 32,767 characters, which the user's typing
     // keeps (a program's text does not: that is why this types).
-    enum class Way { NoneAtCreation, RemovedAfterCreation, SetLaterAndRemoved };
-    for (const Way way :
-         {Way::NoneAtCreation, Way::RemovedAfterCreation, Way::SetLaterAndRemoved}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        RecordingEdit field(*this, "Edit1", "", way == Way::RemovedAfterCreation ? 10 : 0);
-        if (way == Way::SetLaterAndRemoved) {
-            field.native->SetMaxLength(10);
+    struct Case {
+        const char* what;
+        int atCreation;
+        int setLater;
+    };
+    const Case cases[] = {
+        {"no limit at creation", 0, 0},
+        {"a limit at creation, then none", 10, 0},
+        {"a limit set later, then none", 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingEdit field(*this, "Edit1", "", c.atCreation);
+        if (c.setLater != 0) {
+            field.native->SetMaxLength(c.setLater);
         }
-        if (way != Way::NoneAtCreation) {
+        if (c.atCreation != 0 || c.setLater != 0) {
             field.native->SetMaxLength(0);
         }
         field.native->SetText(std::string(32'767, 'x'));
