@@ -16,8 +16,9 @@
 //   failed (it is how a failed start is reported), and so does RunLoop() while a prompt waits
 //   for its answer. When the prompt cannot be shown at all (no display), it writes the message
 //   to the standard error stream and answers Continue. (The contract tests share one platform,
-//   readied before them as a program's is; the programs' start-up tests check the rest: a
-//   failed start's prompt on each backend, and the Linux program without a display.)
+//   readied before them as a program's is; the programs' start-up tests check the rest: the
+//   noform cases of the end-to-end suites, a failed start's prompt on each platform, and
+//   tests/linux/display_test.sh and tests/windows/no_display.sh, a start without a display.)
 // - Prompts: the answer of an error prompt reaches its completion exactly once. A backend whose
 //   prompt blocks (a modal message box) calls it before ShowErrorPrompt() returns; one whose
 //   host cannot block (a browser) returns at once with the prompt open and calls it from its
@@ -51,8 +52,9 @@
 // - Focus: FocusIn()/FocusOut() report every native focus change of a focusable widget, the
 //   ones the core asked for with Focus() included; they may come before Focus() returns or
 //   later (when the window becomes active). Asking for the focus a widget has changes
-//   nothing. Labels never take the focus (a NativeLabel has no Focus() and no listener: there
-//   is nothing to check).
+//   nothing. Labels never take the focus, not even by a click (on a page a click on a
+//   <label for> would focus its field). The contract's input has no mouse: the end-to-end
+//   suites click a label (focus/label_click_keeps_focus).
 // - Forms: a form's origin and placement are requests that a host may ignore (a Wayland
 //   compositor places windows itself, a page centres the form); a backend whose host ignores
 //   them keeps the client size and reports nothing about it, neither an activation nor a
