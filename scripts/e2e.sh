@@ -87,18 +87,14 @@ esac
 
 start_session 1920x1080
 
-# 2. The seam's contract on the Windows backend, in-process, on this display. The shared case
-#    of control characters asks an edit to hold a NUL, which a Windows edit control cannot
-#    (its text ends at the first NUL, as e2e/cases.json says of the NUL rows); it is left out
-#    here until the shared test makes Win32 an exception, as it does the web.
+# 2. The seam's contract on the Windows backend, in-process, on this display.
 contract_rc=0
 case " $* " in
 *" --list "*) ;;
 *)
     echo "e2e: the Windows backend's contract tests" >&2
     set +e
-    timeout 300 wine "$contract" --gtest_filter='-Backend.ControlCharactersComeBackByteForByte' \
-        2>>"$winelog" | sed 's/^/[contract] /' | tee -a "$log"
+    timeout 300 wine "$contract" 2>>"$winelog" | sed 's/^/[contract] /' | tee -a "$log"
     contract_rc=${PIPESTATUS[0]}
     set -e
     ;;

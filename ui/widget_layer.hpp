@@ -8,31 +8,62 @@
 // it through the listener of each kind. Exactly one backend is linked into a program; it
 // defines CreatePlatform().
 //
-// Rules every backend keeps:
+// Rules every backend keeps. tests/backend/contract_test.cpp checks each of them on every
+// backend, through this seam and a user's input to the native widgets; where a rule cannot be
+// checked that way, it says here why.
 // - Order: Platform::Initialize() runs before any other call of the widget layer, with one
 //   exception: WidgetLayer::ShowErrorPrompt() also works before Initialize() and after it
 //   failed (it is how a failed start is reported), and so does RunLoop() while a prompt waits
 //   for its answer. When the prompt cannot be shown at all (no display), it writes the message
-//   to the standard error stream and answers Continue.
+//   to the standard error stream and answers Continue. (The contract tests share one platform,
+//   readied before them as a program's is; the programs' start-up tests check the rest: the
+//   noform cases of the end-to-end suites, a failed start's prompt on each platform, and
+//   tests/linux/display_test.sh and tests/windows/no_display.sh, a start without a display.)
 // - Prompts: the answer of an error prompt reaches its completion exactly once. A backend whose
 //   prompt blocks (a modal message box) calls it before ShowErrorPrompt() returns; one whose
 //   host cannot block (a browser) returns at once with the prompt open and calls it from its
 //   loop when the user answers. While a prompt is open no input reaches the forms; a prompt
 //   raised while another is open waits for it. Prompts still open when the widget layer is
-//   destroyed close unanswered.
+//   destroyed close unanswered. (Only a user answers a prompt, and a blocking one holds the
+//   test in ShowErrorPrompt() until then: each backend's own tests and the end-to-end suites
+//   answer it on the real window.)
 // - Text changes: NativeEdit::SetText() reports EditListener::TextChanged() once, before it
-//   returns, exactly as a change the user makes does. The core calls it only with a text that
-//   differs from the one the field shows.
+//   returns, exactly as a change the user makes does: each typed character that changes the
+//   text is reported once, and what changes nothing (a character past the limit, a
+//   composition an input method cancels) is not reported. The core calls SetText() only with
+//   a text that differs from the one the field shows (the core's promise, checked with the
+//   core in tests/ui).
+// - Length: SetMaxLength() counts UTF-16 code units (a character outside the Basic
+//   Multilingual Plane counts 2, `ä` 1) on every backend, whatever the platform's own text
+//   encoding. 0 means no limit at all, not a platform's default limit (native line edits
+//   start at 32,767).
 // - Keys: only the keys of `Key` are offered to the core, as the physical key goes down and
 //   up; every other key, and the characters they type, stay with the native widget. When the
 //   listener returns true, the native widget must act neither on the key nor on the character
-//   it produces. A key held down repeats its KeyDown, never its KeyUp.
+//   it produces. A key held down repeats its KeyDown, never its KeyUp. (A held key is no input
+//   the contract's functions make: the Qt and web backends' own tests hold one.)
+//   - An edit never inserts the characters of the core's keys (Tab, Enter, Escape), whether
+//     the core takes the key or not; Space types its blank when the core leaves it.
+//   - Shift, Ctrl, Alt and Meta (Command, the Windows key, Super) are reported as they are
+//     held; what a key with one of them means is the core's choice, so a backend reports
+//     such keys too and decides nothing about them.
+//   - A key that goes down while an input method composes belongs to the input method: it is
+//     never offered to the core, and the composition it ends or cancels is the input method's.
 // - Focus: FocusIn()/FocusOut() report every native focus change of a focusable widget, the
 //   ones the core asked for with Focus() included; they may come before Focus() returns or
-//   later (when the window becomes active). Labels never take the focus.
+//   later (when the window becomes active). Asking for the focus a widget has changes
+//   nothing. Labels never take the focus, not even by a click (on a page a click on a
+//   <label for> would focus its field). The contract's input has no mouse: the end-to-end
+//   suites click a label (focus/label_click_keeps_focus).
+// - Forms: a form's origin and placement are requests that a host may ignore (a Wayland
+//   compositor places windows itself, a page centres the form); a backend whose host ignores
+//   them keeps the client size and reports nothing about it, neither an activation nor a
+//   close. Where a host honours the origin, the window's outer top-left corner is there
+//   (checked by each backend's own tests and the end-to-end suites, since a contract test
+//   cannot know which host it runs on).
 // - Destruction: destroying a native object destroys the native widget; from the moment its
 //   destructor starts, it reports nothing more to its listener. The core destroys a form's
-//   children before the form.
+//   children before the form (the core's promise, checked in tests/ui).
 // - Threads: every call is made, and every event reported, on the one GUI thread.
 
 #include <functional>
@@ -186,7 +217,7 @@ public:
     virtual void SetText(std::string_view text) = 0;
     virtual std::string Text() const = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
-    // 0: no limit.
+    // In UTF-16 code units; 0: no limit (see the rule on length above).
     virtual void SetMaxLength(int maxLength) = 0;
     // The name assistive technology announces for the field: the caption of `label`, the
     // native label that shows it, for hosts that relate a field to its label (a page's

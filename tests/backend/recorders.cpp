@@ -23,9 +23,10 @@ ui::WidgetLayer& Backend::Widgets() {
     return ThePlatform().Widgets();
 }
 
-RecordingEdit::RecordingEdit(Backend& backend, const std::string& name, std::string_view text)
-    : native(Backend::Widgets().CreateEdit(*backend.form,
-                                           {name, {8, 8, 200, 23}, std::string(text)}, listener)) {}
+RecordingEdit::RecordingEdit(Backend& backend, const std::string& name, std::string_view text,
+                             int maxLength)
+    : native(Backend::Widgets().CreateEdit(
+          *backend.form, {name, {8, 8, 200, 23}, std::string(text), false, maxLength}, listener)) {}
 
 RecordingButton::RecordingButton(Backend& backend, const std::string& name)
     : native(Backend::Widgets().CreateButton(*backend.form, {name, {8, 40, 100, 25}, name},

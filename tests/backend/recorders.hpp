@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace wortsuche_test {
@@ -38,8 +39,12 @@ struct FocusRecord : virtual ui::FocusListener {
         ++focusOuts;
     }
     void Heard() noexcept {
+        ++heard;
         if (closed) {
             ++afterClose;
+        }
+        if (std::this_thread::get_id() != thread) {
+            ++offThread;
         }
     }
 
@@ -50,6 +55,10 @@ struct FocusRecord : virtual ui::FocusListener {
     // Set when the test starts destroying the widget.
     bool closed = false;
     int afterClose = 0;
+    // Every report, and those that came on another thread than the one that made the widget.
+    int heard = 0;
+    int offThread = 0;
+    std::thread::id thread = std::this_thread::get_id();
 
 protected:
     ~FocusRecord() = default;
@@ -99,13 +108,17 @@ public:
     // `key` goes down and up; then the composition is cancelled, nothing committed.
     static void PressKeyWhileComposing(std::string_view preedit, ui::Key key);
 
+    // The size of the client area of `form` (named Form1) as the platform shows it.
+    static ui::Size FormClientSize();
+
     FormRecord formListener;
     // Shown, so that its widgets can take the focus.
     std::unique_ptr<ui::NativeForm> form;
 };
 
 struct RecordingEdit {
-    RecordingEdit(Backend& backend, const std::string& name, std::string_view text = "");
+    RecordingEdit(Backend& backend, const std::string& name, std::string_view text = "",
+                  int maxLength = 0);
     EditRecord listener;
     std::unique_ptr<ui::NativeEdit> native;
 };

@@ -18,6 +18,14 @@ EM_JS(char*, wortsuche_test_page_argument, (int index), {
     return buffer;
 });
 
+// The user's input, from tests/backend/web_input.js.
+extern "C" {
+void wortsuche_test_dom_press(int key, int shift, int ctrl, int alt, int meta);
+void wortsuche_test_dom_type(const char* utf8);
+void wortsuche_test_dom_compose_and_press(const char* preedit, int key);
+void wortsuche_test_dom_client_size(const char* id, int* size);
+}
+
 namespace wortsuche_test {
 
 // The page's main() gets no command line (its argc is 0, and GoogleTest took none), so the
@@ -45,6 +53,30 @@ void Backend::Prepare() {
 // down to the browser and resumes it from a timer, about 4 ms later in Chromium.
 void Backend::Settle() {
     emscripten_sleep(0);
+}
+
+// The keys' numbers are those of ui::Key.
+void Backend::PressKey(ui::Key key, ui::ShiftState shift) {
+    wortsuche_test_dom_press(static_cast<int>(key), shift.shift ? 1 : 0, shift.ctrl ? 1 : 0,
+                             shift.alt ? 1 : 0, shift.meta ? 1 : 0);
+    Settle();
+}
+
+void Backend::TypeText(std::string_view utf8) {
+    wortsuche_test_dom_type(std::string(utf8).c_str());
+    Settle();
+}
+
+void Backend::PressKeyWhileComposing(std::string_view preedit, ui::Key key) {
+    wortsuche_test_dom_compose_and_press(std::string(preedit).c_str(), static_cast<int>(key));
+    Settle();
+}
+
+// The form's block of the page, by its id: the form's name.
+ui::Size Backend::FormClientSize() {
+    int size[2] = {0, 0};
+    wortsuche_test_dom_client_size("Form1", size);
+    return {size[0], size[1]};
 }
 
 } // namespace wortsuche_test

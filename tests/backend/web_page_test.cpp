@@ -1,6 +1,6 @@
 // What the web backend does with the page's own elements and events: what a field's <input>
-// holds, which keys it offers to the core and which it cancels, the focus events, and the
-// error prompt's <dialog>. Events are dispatched to the elements from script (the keys a
+// holds, which keys it offers to the core and which it cancels, a held key, and the error
+// prompt's <dialog>. Events are dispatched to the elements from script (the keys a
 // user types are the browser's trusted events; e2e/web drives those): dispatchEvent() tells
 // whether the backend cancelled an event.
 
@@ -68,9 +68,6 @@ EM_JS(int, wortsuche_test_cancel_prompt, (), {
     dialog.dispatchEvent(new Event('cancel', {cancelable : true}));
     return 1;
 });
-EM_JS(int, wortsuche_test_focused_is, (const char* id),
-      { return document.activeElement && document.activeElement.id == UTF8ToString(id) ? 1 : 0; });
-
 namespace wortsuche_test {
 namespace {
 
@@ -124,9 +121,11 @@ TEST_F(Backend, OffersTheCoresKeysAndCancelsWhatItTakes) {
         {"Home", 0, std::nullopt},
         {"F1", 0, std::nullopt},
         {"Spacebar", 0, std::nullopt},
-        // An input method's keys, and the system's (Meta), are not the core's.
+        // A key with Meta is offered (the core leaves it to the browser); an input method's
+        // keys are not the core's.
+        {"Tab", kMeta, ui::Key::Tab},
+        {" ", kMeta | kShift, ui::Key::Space},
         {"Enter", kComposing, std::nullopt},
-        {"Tab", kMeta, std::nullopt},
     };
     const char* ids[] = {"Edit1", "Button1"};
     FocusRecord* listeners[] = {&field.listener, &button.listener};
@@ -155,6 +154,7 @@ TEST_F(Backend, OffersTheCoresKeysAndCancelsWhatItTakes) {
                     EXPECT_EQ(event.shift.shift, (c.flags & kShift) != 0);
                     EXPECT_EQ(event.shift.ctrl, (c.flags & kCtrl) != 0);
                     EXPECT_EQ(event.shift.alt, (c.flags & kAlt) != 0);
+                    EXPECT_EQ(event.shift.meta, (c.flags & kMeta) != 0);
                 }
                 // Taken: the element acts neither on the key nor on its character.
                 EXPECT_EQ(downCancelled, takes ? 1 : 0);
@@ -177,32 +177,6 @@ TEST_F(Backend, AHeldKeyRepeatsItsKeyDownOnly) {
         downs.push_back(event.down);
     }
     EXPECT_EQ(downs, (std::vector<bool>{true, true, true, false}));
-}
-
-TEST_F(Backend, ReportsEveryFocusChangeOfItsElements) {
-    RecordingEdit first(*this, "Edit1");
-    RecordingEdit second(*this, "Edit2");
-    RecordingButton button(*this, "Button1");
-    first.native->Focus();
-    Settle();
-    second.native->Focus();
-    Settle();
-    button.native->Focus();
-    Settle();
-    first.native->Focus();
-    Settle();
-    EXPECT_EQ(wortsuche_test_focused_is("Edit1"), 1);
-    EXPECT_EQ(first.listener.focusIns, 2);
-    EXPECT_EQ(first.listener.focusOuts, 1);
-    EXPECT_EQ(second.listener.focusIns, 1);
-    EXPECT_EQ(second.listener.focusOuts, 1);
-    EXPECT_EQ(button.listener.focusIns, 1);
-    EXPECT_EQ(button.listener.focusOuts, 1);
-    // Asking for the focus it has changes nothing.
-    first.native->Focus();
-    Settle();
-    EXPECT_EQ(first.listener.focusIns, 2);
-    EXPECT_EQ(first.listener.focusOuts, 1);
 }
 
 TEST_F(Backend, APromptTakesTheInputAndAnswersOnce) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <imm.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -126,6 +127,13 @@ void SendKeyboardInput(const std::vector<INPUT>& inputs) {
         return;
     }
     ASSERT_NE(GetFocus(), nullptr) << "no window of the test has the keyboard focus";
+    // A keyboard types into the foreground window. A host may have taken that from the test's
+    // window (an X server does from a window that went off every screen), as a user would
+    // give it back with a click.
+    if (HWND top = GetAncestor(GetFocus(), GA_ROOT); top != GetForegroundWindow()) {
+        SetForegroundWindow(top);
+        Backend::Settle();
+    }
     std::vector<INPUT> copy = inputs;
     const UINT sent = SendInput(static_cast<UINT>(copy.size()), copy.data(), sizeof(INPUT));
     ASSERT_EQ(sent, copy.size()) << "SendInput, error " << GetLastError();
@@ -238,6 +246,30 @@ void PressKeyCommittingComposition(ui::Key key) {
     SendMessageW(focus, WM_IME_ENDCOMPOSITION, 0, 0);
     PostMessageW(focus, WM_KEYUP, virtualKey, KeyMessageParam(virtualKey, true));
     Backend::Settle();
+}
+
+// The backend makes each form a top-level window of its own class on this thread; the
+// fixture's is the only one.
+ui::Size Backend::FormClientSize() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (std::wstring_view(name) == L"WortsucheForm") {
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    RECT client{};
+    if (found == nullptr || !GetClientRect(found, &client)) {
+        ADD_FAILURE() << "no form window";
+        return {};
+    }
+    return {client.right - client.left, client.bottom - client.top};
 }
 
 } // namespace wortsuche_test

@@ -4,6 +4,7 @@
 #include "ui/headless/script.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
+#include "ui/utf.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,30 @@ std::optional<Key> CoreKey(NativeKey key) {
     default:
         return std::nullopt;
     }
+}
+
+// The length of a text in UTF-16 code units, as the platforms count it: a character outside
+// the Basic Multilingual Plane counts 2, and a byte that is no valid UTF-8 counts as the
+// replacement character it becomes.
+std::size_t Utf16Length(std::string_view utf8) {
+    return Utf8ToUtf16(utf8).size();
+}
+
+// The core's keys that type a character, by that character.
+std::optional<NativeKey> KeyOfCharacter(std::string_view character) {
+    if (character == "\t") {
+        return NativeKey::Tab;
+    }
+    if (character == "\r" || character == "\n") {
+        return NativeKey::Enter;
+    }
+    if (character == "\x1B") {
+        return NativeKey::Escape;
+    }
+    if (character == " ") {
+        return NativeKey::Space;
+    }
+    return std::nullopt;
 }
 
 int Saturated(long long value) {
@@ -147,7 +172,7 @@ public:
         }
         std::string next = text_;
         next.replace(selection_.start, selection_.end - selection_.start, text);
-        if (maxLength_ > 0 && next.size() > static_cast<std::size_t>(maxLength_)) {
+        if (maxLength_ > 0 && Utf16Length(next) > static_cast<std::size_t>(maxLength_)) {
             return;
         }
         const std::size_t caret = selection_.start + text.size();
@@ -459,6 +484,8 @@ void Screen::SetFocus(Control* control) {
     }
     Control* previous = focused_;
     focused_ = control;
+    composing_ = false;
+    preedit_.clear();
     if (control != nullptr) {
         focusLog_.push_back(control->Name());
     }
@@ -477,6 +504,8 @@ void Screen::Remove(Control& control) noexcept {
     }
     if (focused_ == &control) {
         focused_ = nullptr;
+        composing_ = false;
+        preedit_.clear();
         // As on a desktop, the focus of a destroyed control falls back to its window, which
         // reports that as its activation.
         if (Control* form = ActiveForm(); form != nullptr && active_ && form->Form() != nullptr) {
@@ -497,8 +526,8 @@ void Screen::Type(std::string_view utf8) {
         }
         const std::string_view character = utf8.substr(i, next - i);
         i = next;
-        if (character == " ") {
-            Press(NativeKey::Space);
+        if (const std::optional<NativeKey> key = KeyOfCharacter(character)) {
+            Press(*key);
             continue;
         }
         // A character's key is none the core decides: it goes to the control as it is.
@@ -509,7 +538,7 @@ void Screen::Type(std::string_view utf8) {
 }
 
 void Screen::KeyDown(NativeKey key, ShiftState shift) {
-    if (PromptOpen()) {
+    if (PromptOpen() || composing_) {
         return;
     }
     Control* control = focused_;
@@ -523,7 +552,7 @@ void Screen::KeyDown(NativeKey key, ShiftState shift) {
 }
 
 void Screen::KeyUp(NativeKey key, ShiftState shift) {
-    if (PromptOpen()) {
+    if (PromptOpen() || composing_) {
         return;
     }
     const std::optional<Key> core = CoreKey(key);
@@ -543,6 +572,25 @@ void Screen::Paste(std::string_view utf8) {
     }
     if (focused_ != nullptr) {
         focused_->Insert(utf8);
+    }
+}
+
+void Screen::Compose(std::string_view preedit) {
+    if (PromptOpen() || focused_ == nullptr) {
+        return;
+    }
+    composing_ = true;
+    preedit_ = preedit;
+}
+
+void Screen::EndComposition(std::string_view commit) {
+    if (!composing_) {
+        return;
+    }
+    composing_ = false;
+    preedit_.clear();
+    if (!commit.empty() && focused_ != nullptr) {
+        focused_->Insert(commit);
     }
 }
 

@@ -4,9 +4,12 @@
 //
 // Its controls behave like simple native ones: an edit holds UTF-8 text with a caret and a
 // selection (byte offsets on character boundaries), reports each change of its text once,
-// also when the program sets it; a button reports clicks; the keys the core decides are
-// offered to it first and what it leaves is carried out natively (editing keys, caret
-// moves); typed characters go straight to the control.
+// also when the program sets it, and limits its length in UTF-16 code units as the native
+// line edits do; a button reports clicks; the keys the core decides are offered to it first
+// and what it leaves is carried out natively (editing keys, caret moves); typed characters
+// go straight to the control, except those of the core's keys (a tab, a line break, an
+// escape, a blank), which are typed by pressing their key. An input method can compose on
+// the focused control; the keys that go down meanwhile are the input method's.
 // It stands in for no platform: it exercises the library's logic through the same paths a
 // native backend uses.
 
@@ -71,6 +74,14 @@ public:
     void KeyUp(NativeKey key, ShiftState shift = {});
     void Press(NativeKey key, ShiftState shift = {});
     void Paste(std::string_view utf8);
+    // An input method on the focused control: Compose() shows `preedit` as what it composes
+    // (not yet part of the text), EndComposition() commits `commit` (nothing: cancelled).
+    // While it composes, the keys that go down and up are the input method's: neither the
+    // core nor the control hears them. A change of the focus cancels it.
+    void Compose(std::string_view preedit);
+    void EndComposition(std::string_view commit = {});
+    bool Composing() const noexcept { return composing_; }
+    const std::string& Preedit() const noexcept { return preedit_; }
     // A mouse click on the named control.
     void Click(std::string_view name);
     void Close();
@@ -125,6 +136,8 @@ private:
 
     std::vector<Control*> controls_;
     Control* focused_ = nullptr;
+    bool composing_ = false;
+    std::string preedit_;
     std::vector<std::string> focusLog_;
     bool active_ = false;
     std::deque<PromptAnswer> answers_;

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -84,7 +85,9 @@ ShiftState ShiftOf(const QKeyEvent& event) {
 }
 
 // Sees a focusable widget's keys and focus changes before the widget does, reports them and
-// swallows the keys the core takes.
+// swallows the keys the core takes. While an input method composes in the widget (it shows a
+// preedit text), the keys that still reach the widget are the input method's: they go on to
+// the widget unreported.
 class FocusFilter final : public QObject {
 public:
     explicit FocusFilter(FocusListener& listener) : listener_(listener) {}
@@ -98,11 +101,14 @@ protected:
             return QObject::eventFilter(watched, event);
         }
         switch (event->type()) {
+        case QEvent::InputMethod:
+            composing_ = !static_cast<const QInputMethodEvent&>(*event).preeditString().isEmpty();
+            break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
             const std::optional<Key> key = CoreKey(keyEvent.key());
-            if (!key) {
+            if (!key || composing_) {
                 break;
             }
             if (event->type() == QEvent::KeyPress) {
@@ -115,9 +121,12 @@ protected:
             return listener_.KeyUp(*key, ShiftOf(keyEvent));
         }
         case QEvent::FocusIn:
+            composing_ = false;
             listener_.FocusIn();
             break;
         case QEvent::FocusOut:
+            // The input method's composition ends with the focus.
+            composing_ = false;
             listener_.FocusOut();
             break;
         default:
@@ -129,6 +138,7 @@ protected:
 private:
     FocusListener& listener_;
     bool silent_ = false;
+    bool composing_ = false;
 };
 
 // The form's window: it reports its activation and the user's wish to close it, and closes
@@ -174,7 +184,9 @@ public:
         window_->setWindowTitle(ToQString(caption));
     }
     void SetGeometry(const FormGeometry& geometry) override {
-        // Qt places a window by its frame's corner and sizes it by its client area.
+        // Qt places a window by its frame's corner and sizes it by its client area. A Wayland
+        // compositor places windows itself: there the place is a request that goes nowhere,
+        // and the window keeps its client size.
         window_->resize(geometry.client.width, geometry.client.height);
         switch (geometry.placement) {
         case Placement::AtOrigin:

@@ -168,10 +168,12 @@ mergeInto(LibraryManager.library, {
       }
       return id;
     },
-    // Reports the core's keys of a focusable element; an input method's keys stay with it.
+    // Reports the core's keys of a focusable element, with the modifiers held (Meta too: what
+    // a key with it means is the core's choice); an input method's keys stay with it (while
+    // it composes, and the key that starts a composition, 229).
     listenForKeys: function(element, handle) {
       const report = (event, down) => {
-        if (event.isComposing || event.keyCode === 229 || event.metaKey) {
+        if (event.isComposing || event.keyCode === 229) {
           return;
         }
         const key = wortsucheDom.keys[event.key];
@@ -182,7 +184,7 @@ mergeInto(LibraryManager.library, {
           return;
         }
         if (_wortsuche_web_key(handle, down ? 1 : 0, key, event.shiftKey ? 1 : 0,
-            event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0)) {
+            event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0, event.metaKey ? 1 : 0)) {
           event.preventDefault();
         }
       };
@@ -320,13 +322,24 @@ mergeInto(LibraryManager.library, {
       element.type = 'text';
       element.autocomplete = 'off';
       wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
-      // An input method's text counts once it is committed.
+      // An input method's text counts once it is committed; a composition that ends with
+      // the text as it was (cancelled, or nothing committed) changed nothing.
       wortsucheDom.on(element, 'input', (event) => {
         if (!event.isComposing) {
           _wortsuche_web_text_changed(handle);
         }
       });
-      wortsucheDom.on(element, 'compositionend', () => _wortsuche_web_text_changed(handle));
+      let beforeComposition = null;
+      wortsucheDom.on(element, 'compositionstart', () => {
+        beforeComposition = wortsucheDom.textOf(element);
+      });
+      wortsucheDom.on(element, 'compositionend', () => {
+        const before = beforeComposition;
+        beforeComposition = null;
+        if (before === null || wortsucheDom.textOf(element) !== before) {
+          _wortsuche_web_text_changed(handle);
+        }
+      });
     } else if (kind === 2) {
       element.type = 'button';
       // A click with the mouse or by assistive technology. The keys that press a button

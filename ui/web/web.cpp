@@ -5,8 +5,8 @@
 // answers later. The DOM side is ui/web/library.js.
 //
 // What a page cannot do: place a window (a form's origin and placement are ignored: the page
-// centres it), close itself, or hold a taskbar entry (the application's title is the page's
-// until a form sets its caption).
+// centres the form at its client size, and nothing is reported), close itself, or hold a
+// taskbar entry (the application's title is the page's until a form sets its caption).
 
 #include "ui/support/embedded_resources.hpp"
 #include "ui/utf.hpp"
@@ -332,10 +332,10 @@ Focusable& FocusableAt(void* handle) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int wortsuche_web_key(void* handle, int down, int key, int shift, int ctrl,
-                                           int alt) {
+                                           int alt, int meta) {
     using namespace ui;
     FocusListener& listener = web::FocusableAt(handle).Listener();
-    const ShiftState state{shift != 0, ctrl != 0, alt != 0};
+    const ShiftState state{shift != 0, ctrl != 0, alt != 0, meta != 0};
     const auto coreKey = static_cast<Key>(key);
     return (down != 0 ? listener.KeyDown(coreKey, state) : listener.KeyUp(coreKey, state)) ? 1 : 0;
 }

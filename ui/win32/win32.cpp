@@ -382,6 +382,11 @@ protected:
         // typed into a field, whatever the native control would make of them.
         return character == L'\t' || character == L'\r' || character == L'\n' || character == 0x1B;
     }
+    // An input method composes in the control from CompositionStarted() to
+    // CompositionEnded(), which comes once the control has ended the composition.
+    bool Composing() const noexcept { return composing_; }
+    virtual void CompositionStarted() {}
+    virtual void CompositionEnded() {}
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
@@ -407,11 +412,17 @@ private:
         // between the start and the end of a composition is the composition's.
         case WM_IME_STARTCOMPOSITION:
             composing_ = true;
+            CompositionStarted();
             break;
-        case WM_IME_ENDCOMPOSITION:
-            composing_ = false;
-            break;
+        case WM_IME_ENDCOMPOSITION: {
+            const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
+            EndComposition();
+            return result;
+        }
+        // With Alt held a key comes as a system key (WM_SYSKEYDOWN): offered all the same,
+        // and what the core leaves (Alt+F4, the window menu) goes on to the system.
         case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
             if (wParam == VK_PROCESSKEY) {
                 heldByInputMethod_.set(ScanCode(lParam));
                 break;
@@ -420,12 +431,22 @@ private:
                 key && !composing_ && listener_.KeyDown(*key, CurrentShift())) {
                 // The loop's TranslateMessage has already queued the key's character (a
                 // space, a tab): the core took the key, so the control gets neither.
+                const bool system = message == WM_SYSKEYDOWN;
+                // The system would take Alt's coming up after a key it never saw for Alt
+                // pressed alone, and open the window menu.
+                altUpIsTaken_ = altUpIsTaken_ || system;
                 MSG character{};
-                PeekMessageW(&character, handle, WM_CHAR, WM_DEADCHAR, PM_REMOVE);
+                PeekMessageW(&character, handle, system ? WM_SYSCHAR : WM_CHAR,
+                             system ? WM_SYSDEADCHAR : WM_DEADCHAR, PM_REMOVE);
                 return 0;
             }
             break;
-        case WM_KEYUP: {
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            if (wParam == VK_MENU && altUpIsTaken_) {
+                altUpIsTaken_ = false;
+                return 0;
+            }
             const bool inputMethods = composing_ || heldByInputMethod_.test(ScanCode(lParam));
             heldByInputMethod_.reset(ScanCode(lParam));
             if (const std::optional<Key> key = KeyOf(wParam);
@@ -446,7 +467,7 @@ private:
         }
         case WM_KILLFOCUS: {
             const LRESULT result = DefSubclassProc(handle, message, wParam, lParam);
-            composing_ = false;
+            EndComposition();
             heldByInputMethod_.reset();
             listener_.FocusOut();
             return result;
@@ -463,8 +484,16 @@ private:
     // A message the control of a kind answers itself, instead of the native control.
     virtual std::optional<LRESULT> Answer(UINT, WPARAM, LPARAM) { return std::nullopt; }
 
+    void EndComposition() {
+        if (composing_) {
+            composing_ = false;
+            CompositionEnded();
+        }
+    }
+
     FocusListener& listener_;
     bool composing_ = false;
+    bool altUpIsTaken_ = false;
     std::bitset<0x200> heldByInputMethod_;
 };
 
@@ -552,12 +581,40 @@ public:
         return metrics.tmHeight + 4 + 2 * GetSystemMetrics(SM_CYEDGE);
     }
     void Command(WORD code) override {
-        if (code == EN_CHANGE) {
+        // What an input method shows while it composes is not yet the text (Wine's edit
+        // puts it into its text, a Windows edit into a window of its own): a composition
+        // is one change at its end, or none when it leaves the text as it was.
+        if (code == EN_CHANGE && !Composing()) {
             listener_.TextChanged();
         }
     }
 
 private:
+    void CompositionStarted() override { beforeComposition_ = Text(); }
+    void CompositionEnded() override {
+        const bool changed = Text() != beforeComposition_;
+        beforeComposition_ = std::string();
+        if (changed) {
+            listener_.TextChanged();
+        }
+    }
+    // A full field takes no more characters. A Windows edit then tells its parent
+    // EN_MAXTEXT alone; Wine's also reports a change of the text it left as it was.
+    bool Swallows(WPARAM character) const noexcept override {
+        if (FocusWindow::Swallows(character)) {
+            return true;
+        }
+        if (character < 0x20 || character == 0x7F) {
+            return false; // Backspace and the control characters of Ctrl+A, Ctrl+V, ...
+        }
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        const auto limit = static_cast<LRESULT>(SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0));
+        return start == end && GetWindowTextLengthW(Handle()) >= limit;
+    }
+
     std::optional<LRESULT> Answer(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_GETOBJECT && served_ && static_cast<LONG>(lParam) == OBJID_CLIENT) {
             if (const LRESULT object = NamedAccessible::Serve(Handle(), wParam, name_);
@@ -572,6 +629,7 @@ private:
     HFONT font_;
     AccessibleNames& names_;
     std::wstring name_;
+    std::string beforeComposition_;
     // Annotated on the system's object, or served by Answer().
     bool annotated_ = false;
     bool served_ = false;
