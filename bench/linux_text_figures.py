@@ -274,7 +274,7 @@ def screenshot(scr, program, text, path):
     run = lf.start_run(scr, program, program.env, warm_up=False)
     try:
         run.paste(text.data, False, text.length)
-        scr.tap("End")
+        scr.press("End")
         run.settled([lf.STRING_FIELD, lf.LENGTH_FIELD], lf.PASTE_LIMIT_S)
         # The caret's blink must not decide what the picture shows: taken right after a
         # blink drew it, then again half a blink later, both kept.
@@ -458,7 +458,7 @@ def main(argv):
 
 
 def measure_all(args, parts, sizes, workdir):
-    scr = lf.Screen()
+    scr = lf.FiguresScreen()
     runtime = os.path.join(workdir, "runtime")
     os.mkdir(runtime, 0o700)
     drop = ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WAYLAND_DISPLAY", "LC_ALL")
