@@ -29,6 +29,7 @@ for f in "$driver" "$bare" "$app"; do
     fi
 done
 
+. "$here/xvfb.sh"
 . "$here/wine-env.sh"
 
 # A Windows path for Wine: drive Z: is the Unix root.
@@ -124,6 +125,5 @@ if [ "${small_rc:-0}" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$small_rc
 fi
 # Both runs together, as the closing line.
-awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
-     END { printf "total: %d passed, %d failed\n", p, f }' "$log"
+wortsuche_results_line total "$log"
 exit "$rc"
