@@ -137,7 +137,3 @@ def noform_press(button):
 scenario("noform/click_fortfahren_exit_217")(lambda: noform_press("ok"))
 scenario("noform/click_abbrechen_exit_0")(lambda: noform_press("cancel"))
 scenario("noform/space_on_focused_button")(lambda: noform_press(None))
-
-
-# the soak: a long seeded random sequence of what a user does, the window read back after
-# every step

@@ -40,7 +40,3 @@ def close_wm_delete():
         type_string(app, "x")
         check_eq(app.close(), 0, "exit code after WM_DELETE_WINDOW")
     with_app(body)
-
-
-# editing: the string and word fields worked by keyboard and mouse as a user would, each
-# step read back through AT-SPI (text, caret offset, selection) and held to the state

@@ -13,9 +13,6 @@ from .steps import click_button, has_control_char
 from .utf import utf8_find, utf8_length
 
 
-# every step
-
-
 class Random:
     """splitmix64: the same numbers from the same seed (the Wine driver's soak uses it too)."""
     MASK = (1 << 64) - 1

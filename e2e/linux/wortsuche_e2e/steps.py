@@ -80,6 +80,8 @@ def has_control_char(s):
     return any(ord(ch) < 0x20 or ord(ch) == 0x7F for ch in s)
 
 
+# The editing cases' steps: each works the string or the word field as a user would, and
+# names the state (text, caret offset, selection) it must leave there.
 STRING = "EdtStringEingabe"
 WORD = "EdtWortSuche"
 
