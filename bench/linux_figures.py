@@ -55,11 +55,15 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK, Xatom
-from Xlib import display as xdisplay
+from Xlib import X
 from Xlib import error as xerror
 from Xlib.ext import xtest
-from Xlib.protocol import event as xevent
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e", "linux"))
+
+# The driver's X display, XTest input and CLIPBOARD owner.
+from wortsuche_e2e.x11 import Clipboard, Screen, poll_until  # noqa: E402
 
 CAPTION = "Wortsuche im String"
 CLIENT_SIZE = (320, 206)
@@ -107,30 +111,18 @@ class Failure(Exception):
 # --- X11 --------------------------------------------------------------------------------
 
 
-class Screen:
+class FiguresScreen(Screen):
+    """The driver's X display (e2e/linux/wortsuche_e2e/x11.py), watched as a window manager
+    would: top-level windows as they are mapped, the input focus by top-level window, and
+    the pixels of a window."""
+
     def __init__(self):
-        self.d = xdisplay.Display()
-        if not self.d.has_extension("XTEST"):
-            raise RuntimeError("the X server has no XTEST extension")
-        self.root = self.d.screen().root
-        self.atom = {n: self.d.intern_atom(n) for n in (
-            "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
-            "CLIPBOARD", "AT_SPI_BUS")}
+        super().__init__()
+        self.atom["AT_SPI_BUS"] = self.d.intern_atom("AT_SPI_BUS")
         # Top-level windows coming and going, and the focus leaving the root.
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        # A held key must not repeat.
-        self.d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOff)
-        self.keycode = {}
-        for name in ("a", "v", "c", "Control_L", "Shift_L", "Home", "End"):
-            kc = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-            if kc == 0:
-                raise RuntimeError("no key for %s in the keymap" % name)
-            self.keycode[name] = kc
         self.maps = []
         self.sync()
-
-    def sync(self):
-        self.d.sync()
 
     def take_events(self):
         """Map events of top-level windows since the last call: [(window, time seen)]."""
@@ -144,25 +136,6 @@ class Screen:
     def wait_event(self, seconds):
         if not self.d.pending_events():
             select.select([self.d.fileno()], [], [], seconds)
-
-    def pid_of(self, win):
-        try:
-            p = win.get_full_property(self.atom["_NET_WM_PID"], Xatom.CARDINAL)
-        except xerror.XError:
-            return None
-        return int(p.value[0]) if p is not None and len(p.value) else None
-
-    def title(self, win):
-        try:
-            p = win.get_full_property(self.atom["_NET_WM_NAME"], self.atom["UTF8_STRING"])
-            if p is None:
-                p = win.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
-        except xerror.XError:
-            return None
-        if p is None:
-            return None
-        v = p.value
-        return v.decode("utf-8", "replace") if isinstance(v, bytes) else v
 
     def top_level_of(self, win):
         """The child of the root that holds `win`, or None."""
@@ -210,36 +183,16 @@ class Screen:
             return None
 
     def key(self, name, down):
-        xtest.fake_input(self.d, X.KeyPress if down else X.KeyRelease, self.keycode[name])
-
-    def tap(self, name, modifiers=()):
-        for m in modifiers:
-            self.key(m, True)
-        self.key(name, True)
-        self.key(name, False)
-        for m in reversed(modifiers):
-            self.key(m, False)
-        self.sync()
+        """A key pressed or released, not yet sent (the caller flushes)."""
+        self._key(self._keycode(name), down)
 
     def click(self, x, y):
+        """A click at (x, y) of the screen, the pointer moved off the window after it."""
         xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
         xtest.fake_input(self.d, X.ButtonPress, 1)
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         xtest.fake_input(self.d, X.MotionNotify, x=1, y=1)
         self.sync()
-
-    def send_delete(self, win):
-        ev = xevent.ClientMessage(
-            window=win, client_type=self.atom["WM_PROTOCOLS"],
-            data=(32, [self.atom["WM_DELETE_WINDOW"], X.CurrentTime, 0, 0, 0]))
-        try:
-            win.send_event(ev, event_mask=X.NoEventMask)
-            self.sync()
-        except xerror.XError:
-            pass
-
-    def clipboard_owner(self):
-        return self.d.get_selection_owner(self.atom["CLIPBOARD"])
 
     def has_at_spi_property(self):
         try:
@@ -247,17 +200,6 @@ class Screen:
                 is not None
         except xerror.XError:
             return False
-
-
-def poll_until(f, limit, period=POLL_S):
-    end = time.monotonic() + limit
-    while True:
-        v = f()
-        if v:
-            return v
-        if time.monotonic() >= end:
-            return None
-        time.sleep(period)
 
 
 # --- the programs -----------------------------------------------------------------------
@@ -384,8 +326,10 @@ class Run:
         before_field = self.settled([LENGTH_FIELD])[0]
         clip = Clipboard(scr, data)
         try:
+            if not clip.owned:
+                raise Failure("xclip did not take the CLIPBOARD selection")
             t0 = time.monotonic()
-            scr.tap("v", ["Control_L"])
+            scr.chord(["Control_L"], "v")
             if warm_up:
                 # The first change of the field, then it must stay.
                 if not poll_until(lambda: self.pixels(LENGTH_FIELD) != before_field,
@@ -409,7 +353,8 @@ class Run:
         the key that follows does not find the program in the middle of that repaint (with
         1 MiB in a Qt line edit, each blink redraws the whole line). False if none showed."""
         before = self.pixels(STRING_FIELD)
-        return bool(poll_until(lambda: self.pixels(STRING_FIELD) != before, BLINK_LIMIT_S))
+        return bool(poll_until(lambda: self.pixels(STRING_FIELD) != before, BLINK_LIMIT_S,
+                               POLL_S))
 
     def keystrokes(self, count, warm_up, length=PASTE_BYTES):
         """Types `a` `count` times into a string field that holds `length` UTF-8 bytes: the
@@ -469,10 +414,10 @@ class Run:
         before = scr.clipboard_owner()
         scr.click(x, y)
         time.sleep(0.3)
-        scr.tap("Home")
-        scr.tap("End", ["Shift_L"])
+        scr.press("Home")
+        scr.chord(["Shift_L"], "End")
         time.sleep(0.1)
-        scr.tap("c", ["Control_L"])
+        scr.chord(["Control_L"], "c")
         poll_until(lambda: scr.clipboard_owner() != before, 5.0, 0.01)
         out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
                              timeout=10)
@@ -497,30 +442,6 @@ class Run:
             except subprocess.TimeoutExpired:
                 continue
         return None
-
-
-class Clipboard:
-    """xclip owning CLIPBOARD with the given bytes, as long as this lives."""
-
-    def __init__(self, scr, data):
-        before = scr.clipboard_owner()
-        self.proc = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        self.proc.stdin.write(data)
-        self.proc.stdin.close()
-        if not poll_until(lambda: scr.clipboard_owner() not in (X.NONE, before), 10.0, 0.01):
-            self.close()
-            raise Failure("xclip did not take the CLIPBOARD selection")
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
 
 
 # --- D-Bus ------------------------------------------------------------------------------
@@ -770,7 +691,7 @@ def main(argv):
 
 
 def measure_all(args, workdir):
-    scr = Screen()
+    scr = FiguresScreen()
     if scr.has_at_spi_property():
         print("linux_figures: the X root window names an accessibility bus (AT_SPI_BUS); "
               "use an X server of its own", file=sys.stderr)

@@ -13,7 +13,7 @@ module) on an X server of its own with no window manager: scripts/figures-linux-
 does that. The callgrind part needs valgrind (Debian's `valgrind`; install it by hand, no
 test needs it). It reuses the X11 harness of linux_figures.py (the window found by X
 events, XTest input, the length field read by XGetImage, xclip owning CLIPBOARD) and the
-soak's random text of e2e/linux/driver.py.
+soak's random text of the Linux driver (e2e/linux/wortsuche_e2e/soak.py).
 
 The texts, each of 10 characters and of 1, 4 and 16 MiB (UTF-8 bytes):
 - ascii: an English sentence over and over;
@@ -68,7 +68,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e", "linux"))
 
 import linux_figures as lf  # noqa: E402
-import driver  # noqa: E402  (the soak's random text)
+from wortsuche_e2e.soak import Random, mixed_random_text  # noqa: E402
 
 MIB = 1 << 20
 SIZES = [("10 ch", None), ("1 MiB", MIB), ("4 MiB", 4 * MIB), ("16 MiB", 16 * MIB)]
@@ -97,7 +97,7 @@ def make_text(kind, size, seed):
     elif kind == "mixed":
         text = lf.mixed_text(n)
     else:
-        text = driver.mixed_random_text(driver.Random(seed), n)
+        text = mixed_random_text(Random(seed), n)
     return text if size is not None else text[:SMALL_CHARS]
 
 
@@ -274,7 +274,7 @@ def screenshot(scr, program, text, path):
     run = lf.start_run(scr, program, program.env, warm_up=False)
     try:
         run.paste(text.data, False, text.length)
-        scr.tap("End")
+        scr.press("End")
         run.settled([lf.STRING_FIELD, lf.LENGTH_FIELD], lf.PASTE_LIMIT_S)
         # The caret's blink must not decide what the picture shows: taken right after a
         # blink drew it, then again half a blink later, both kept.
@@ -458,7 +458,7 @@ def main(argv):
 
 
 def measure_all(args, parts, sizes, workdir):
-    scr = lf.Screen()
+    scr = lf.FiguresScreen()
     runtime = os.path.join(workdir, "runtime")
     os.mkdir(runtime, 0o700)
     drop = ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WAYLAND_DISPLAY", "LC_ALL")

@@ -26,7 +26,7 @@ if [ ! -x "$app" ]; then
     exit 2
 fi
 
-. "$here/wine-env.sh"
+. "$here/xvfb.sh"
 . "$here/weston-env.sh"
 . "$here/linux-session.sh"
 

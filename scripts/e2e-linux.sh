@@ -61,7 +61,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
     exit 2
 fi
 
-. "$here/wine-env.sh"
+. "$here/xvfb.sh"
 . "$here/weston-env.sh"
 . "$here/linux-session.sh"
 
@@ -157,6 +157,5 @@ if [ "$small_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$small_rc
 fi
 # All runs together, as the closing line.
-awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
-     END { printf "total: %d passed, %d failed\n", p, f }' "$log"
+wortsuche_results_line total "$log"
 exit "$rc"

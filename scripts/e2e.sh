@@ -33,6 +33,7 @@ for f in "$driver" "$bare" "$app" "$contract"; do
     fi
 done
 
+. "$here/xvfb.sh"
 . "$here/wine-env.sh"
 
 # A Windows path for Wine: drive Z: is the Unix root.
@@ -145,6 +146,5 @@ if [ "$contract_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$contract_rc
 fi
 # Both runs together, as the closing line.
-awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
-     END { printf "total: %d passed, %d failed\n", p, f }' "$log"
+wortsuche_results_line total "$log"
 exit "$rc"

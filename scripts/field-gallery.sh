@@ -29,7 +29,7 @@ if [ ! -x "$gallery" ]; then
     exit 2
 fi
 
-. "$here/wine-env.sh"
+. "$here/xvfb.sh"
 . "$here/linux-session.sh"
 
 runtime="$(mktemp -d)"

@@ -41,7 +41,7 @@ mkdir -p "$out"
 # Debian's Python: python3-xlib and python3-gi are among its packages.
 python=/usr/bin/python3
 
-. "$here/wine-env.sh"
+. "$here/xvfb.sh"
 
 trap wortsuche_xvfb_stop EXIT
 wortsuche_xvfb_start 1920x1080 || exit 2

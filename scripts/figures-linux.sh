@@ -37,6 +37,7 @@ winelog="$linux/figures-wine.log"
 # Debian's Python: python3-xlib is one of its packages.
 python=/usr/bin/python3
 
+. "$here/xvfb.sh"
 . "$here/wine-env.sh"
 
 cleanup() {

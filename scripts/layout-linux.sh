@@ -28,7 +28,7 @@ for need in "$app" "$metrics"; do
     fi
 done
 
-. "$here/wine-env.sh"
+. "$here/xvfb.sh"
 . "$here/weston-env.sh"
 . "$here/linux-session.sh"
 
@@ -84,6 +84,5 @@ for run in "x11 debian 1" "x11 debian 1.25" "x11 debian 1.5" "x11 debian 2" \
     layout $run || status=1
 done
 
-awk '/[0-9]+ passed, [0-9]+ failed$/ { p += $(NF-3); f += $(NF-1) }
-     END { printf "layout runs: %d passed, %d failed\n", p, f }' "$log"
+wortsuche_results_line "layout runs" "$log"
 exit "$status"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The code's habits, checked: every C++ file of the repository formatted as .clang-format
-# says, every shell script clean under shellcheck, and the Python of the Linux end-to-end
-# driver and of the Linux figures clean under pycodestyle, and the product's names as
-# CONTRIBUTING.md rules them (scripts/naming.sh). Exit status 1 on a violation.
+# says, every shell script clean under shellcheck, every Python file clean under pycodestyle
+# at .clang-format's column limit (100), and the product's names as CONTRIBUTING.md rules
+# them (scripts/naming.sh). Exit status 1 on a violation.
 #
 #   bash scripts/lint.sh
 set -euo pipefail
@@ -29,11 +29,12 @@ else
     echo "lint: shellcheck found problems" >&2
     status=1
 fi
-mapfile -t python < <(git ls-files 'e2e/linux/*.py' 'bench/linux_*.py' | while read -r f; do
+# Python: PEP 8 at the column limit of .clang-format.
+mapfile -t python < <(git ls-files '*.py' | while read -r f; do
     [ -f "$f" ] && echo "$f"
 done)
 if pycodestyle --max-line-length=100 "${python[@]}"; then
-    echo "lint: ${#python[@]} Python files of the Linux driver and figures pass pycodestyle"
+    echo "lint: ${#python[@]} Python files pass pycodestyle"
 else
     echo "lint: pycodestyle found problems" >&2
     status=1

@@ -2,7 +2,7 @@
 # shellcheck disable=SC2034 # WORTSUCHE_DESKTOP_FONT is for the scripts that source this file
 # Sourced helper for the Linux program's end-to-end runs: the desktop a run gives the
 # program, a D-Bus session with the accessibility bus, and the Wayland compositor with the
-# keymap the cases need. Source scripts/wine-env.sh (the Xvfb) and scripts/weston-env.sh
+# keymap the cases need. Source scripts/xvfb.sh (the Xvfb) and scripts/weston-env.sh
 # (weston) before this one.
 #
 #   wortsuche_desktop KIND DIR     # exports the font settings of a desktop

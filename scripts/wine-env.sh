@@ -1,25 +1,20 @@
 # shellcheck shell=bash
-# Sourced helper for running the Windows build under Wine and Xvfb.
+# Sourced helper for running the Windows build under Wine.
 #
 #   . scripts/wine-env.sh
 #   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
-#   wortsuche_xvfb_start 1920x1080 [OPTION...] # own Xvfb on a free display, DISPLAY exported
-#                                  # (the first number tried: WORTSUCHE_XVFB_FIRST, default 90)
-#   wortsuche_xvfb_stop            # stops it
-#   wortsuche_wine_stop             # ends the wineserver of the prefix (and Wine's desktop process)
+#   wortsuche_wine_stop            # ends the wineserver of the prefix (and Wine's desktop process)
 #
-# The caller owns the shell's one EXIT trap and calls wortsuche_xvfb_stop (and
-# wortsuche_wine_stop) from it. Start the wineserver after the Xvfb: Wine's desktop process
-# stays on the display it was started with.
+# The caller owns the shell's one EXIT trap and calls wortsuche_wine_stop from it. Wine's
+# display is an Xvfb of the caller's (scripts/xvfb.sh): start the wineserver after the Xvfb,
+# since Wine's desktop process stays on the display it was started with.
 #
-# Every Wine and X command here runs under `timeout`, so a hung Wine never blocks a caller.
+# Every Wine command here runs under `timeout`, so a hung Wine never blocks a caller.
 
 export WINEPREFIX="${WORTSUCHE_WINEPREFIX:-${HOME:-/root}/.wine-wortsuche}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-
-WORTSUCHE_XVFB_PID=""
 
 # Creates the prefix (once) with the registry values the tests depend on, and keeps a
 # wineserver running so that each later `wine` start is quick.
@@ -58,46 +53,4 @@ wortsuche_wine_prefix() {
 # Stops the wineserver of this prefix (waits for it).
 wortsuche_wine_stop() {
     timeout 20 wineserver -k >/dev/null 2>&1 || true
-}
-
-# Starts an Xvfb of our own on the first free display number from WORTSUCHE_XVFB_FIRST (90
-# by default) on and exports DISPLAY; the caller stops it with wortsuche_xvfb_stop.
-# Arguments: screen size WxH (default 1920x1080), then options for Xvfb (-noreset, say).
-wortsuche_xvfb_start() {
-    local size="${1:-1920x1080}"
-    shift || true
-    local n first="${WORTSUCHE_XVFB_FIRST:-90}"
-    for n in $(seq "$first" $((first + 50))); do
-        if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
-            continue
-        fi
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
-        WORTSUCHE_XVFB_PID=$!
-        # Wait until the server answers (bounded).
-        local _
-        for _ in $(seq 1 100); do
-            if ! kill -0 "$WORTSUCHE_XVFB_PID" 2>/dev/null; then
-                break
-            fi
-            if [ -e "/tmp/.X11-unix/X${n}" ]; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.05
-        done
-        # Lost a race for this number, or the server died: try the next one.
-        kill "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
-        wait "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
-        WORTSUCHE_XVFB_PID=""
-    done
-    echo "wine-env: no free X display found" >&2
-    return 1
-}
-
-wortsuche_xvfb_stop() {
-    if [ -n "$WORTSUCHE_XVFB_PID" ]; then
-        kill "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
-        wait "$WORTSUCHE_XVFB_PID" 2>/dev/null || true
-        WORTSUCHE_XVFB_PID=""
-    fi
 }

@@ -41,7 +41,9 @@ def bitmap_to_png(image, size):
     for row in range(size - 1, -1, -1):  # bitmaps are stored bottom-up
         line = pixels[row * stride:(row + 1) * stride]
         rgba = bytearray(stride)
-        rgba[0::4], rgba[1::4], rgba[2::4], rgba[3::4] = line[2::4], line[1::4], line[0::4], line[3::4]
+        # BGRA to RGBA.
+        rgba[0::4], rgba[1::4] = line[2::4], line[1::4]
+        rgba[2::4], rgba[3::4] = line[0::4], line[3::4]
         rows.append(b"\x00" + bytes(rgba))
     header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     return (PNG_SIGNATURE + chunk(b"IHDR", header)

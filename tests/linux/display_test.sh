@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 app=$(realpath "$1")
-. "$root/scripts/wine-env.sh"
+. "$root/scripts/xvfb.sh"
 . "$root/scripts/weston-env.sh"
 
 work=$(mktemp -d)

@@ -74,7 +74,7 @@ show() {
     fi
 }
 
-. "$repo/scripts/wine-env.sh"
+. "$repo/scripts/xvfb.sh"
 . "$repo/scripts/weston-env.sh"
 
 # One run at a time uses the cache.

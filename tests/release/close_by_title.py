@@ -55,8 +55,9 @@ def main(argv):
         if window is None:
             time.sleep(0.1)
     if window is None:
-        print(f"no window titled {title!r} within {timeout} s "
-              f"(program {'ended with ' + str(program.returncode) if program.poll() is not None else 'still running'})",
+        state = ("ended with " + str(program.returncode) if program.poll() is not None
+                 else "still running")
+        print(f"no window titled {title!r} within {timeout} s (program {state})",
               file=sys.stderr)
         program.kill()
         program.wait()

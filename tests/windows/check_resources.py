@@ -258,7 +258,7 @@ def read_resources(pe):
         entries = {}
         for index in range(named + ids):
             name_field, target = unpack_from("<II", data, offset + 16 + 8 * index,
-                                              "resource directory entry")
+                                             "resource directory entry")
             name = name_of(name_field)
             if target & 0x80000000:
                 if depth >= 2:

@@ -25,7 +25,8 @@ def read_ico(data):
     for index in range(count):
         w, h, colours, reserved, planes, bits, size, offset = struct.unpack_from(
             "<BBBBHHII", data, 6 + 16 * index)
-        images.append([[w, h, colours, reserved, planes, bits], bytearray(data[offset:offset + size])])
+        images.append([[w, h, colours, reserved, planes, bits],
+                       bytearray(data[offset:offset + size])])
     return images
 
 

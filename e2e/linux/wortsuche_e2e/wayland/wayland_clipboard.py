@@ -12,15 +12,22 @@ to a client that asked for them (weston's own copy of the clipboard may ask with
 paste). Needs WAYLAND_DISPLAY and XDG_RUNTIME_DIR. A selection needs the serial of a
 recent event; this client has no surface and so no input, and takes the compositor's
 serial of the moment from a wl_display.sync, which weston accepts.
+
+The driver runs it as a process of its own through Offer.
 """
 
 import array
 import os
+import select
 import socket
 import struct
+import subprocess
 import sys
+import time
 
 DISPLAY_ID = 1
+# How long the offering process may take to end once it is told to.
+CLOSE_WAIT_S = 5.0
 MIME_TYPES = ("text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING")
 
 
@@ -186,6 +193,44 @@ def offer(text):
     finally:
         c.close()
     return 0
+
+
+class Offer:
+    """This file run as a process of its own, offering the text as the seat's selection for
+    as long as the object lives (until its close()); `owned` tells whether the compositor
+    took the offer. `env` is the environment of the process (WAYLAND_DISPLAY and
+    XDG_RUNTIME_DIR), `log` a file that takes what it writes on stderr."""
+
+    def __init__(self, content, env, log=None, timeout=10.0):
+        self.proc = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log or
+            subprocess.DEVNULL, env=env)
+        self.proc.stdin.write(content.encode("utf-8"))
+        self.proc.stdin.close()
+        self.owned = self.offered(timeout)
+
+    def offered(self, timeout):
+        """Whether the compositor took the offer: the source says `offered`."""
+        end = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        seen = b""
+        while b"offered" not in seen.split(b"\n")[:-1]:  # whole lines only
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return False
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                return False
+            seen += chunk
+        return True
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(CLOSE_WAIT_S)
+        if self.proc.stdout is not None:
+            self.proc.stdout.close()
 
 
 def main():

@@ -1,0 +1,45 @@
+"""The cases of the start: the window comes up active with the focus in the string field,
+the edits empty, and typing goes to the string field."""
+
+from .app import App, Config, require_started, scr, with_app
+from .cases import scenario
+from .checks import check_eq, check_eventually, describe, require
+
+
+@scenario("startup/comes_up_active_with_focus_in_string_field")
+def startup_comes_up_active():
+    # Without any help from the driver: nobody has the keyboard before the start, and
+    # the window takes it itself (on Wayland: weston gives it to the new window).
+    Config.session.clear_keyboard()
+    app = App(Config.app)
+    try:
+        require_started(app)
+        require(app.wait_main_window(), "the main window shows")
+        check_eventually(lambda: Config.session.has_keyboard(app.win), True,
+                         "the keyboard's focus on the window")
+        check_eventually(app.active, True, "the window is active")
+        check_eventually(app.focus_name, "EdtStringEingabe", "focus")
+        scr().type_text("ok")
+        check_eventually(lambda: app.text("EdtStringEingabe"), "ok", "EdtStringEingabe")
+        check_eq(app.close(), 0, "exit code")
+    finally:
+        app.end()
+
+
+@scenario("startup/edits_empty")
+def startup_edits_empty():
+    def body(app):
+        for c in Config.table.edits:
+            check_eq("%s=%s" % (c, describe(app.text(c))), '%s=""' % c, "text")
+    with_app(body)
+
+
+@scenario("startup/typing_goes_to_string_field_without_click")
+def startup_typing_without_click():
+    def body(app):
+        scr().type_text("Hallo")
+        check_eventually(lambda: app.text("EdtStringEingabe"), "Hallo", "EdtStringEingabe")
+        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "5", "EdtStringZeichenZahl")
+        check_eq(app.text("EdtWortSuche"), "", "EdtWortSuche")
+        check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
+    with_app(body)
