@@ -1,5 +1,22 @@
 // The Qt backend: our LineField (ui/qt/line_field.hpp), QPushButton and QLabel in a plain top-level
 // QWidget with the system's decorations, Qt's event loop, and a QMessageBox as the error prompt.
+//
+// What it carries out:
+// - Forms: a top-level QWidget of the client size asked for, its frame's corner at the
+//   origin, where the window system puts it, or centred on the screen's available area;
+//   a close by the window system (close box, Alt+F4, WM_DELETE_WINDOW) is reported.
+// - Edits: LineField, our own field on Qt's public API, where QLineEdit's work per
+//   keystroke grows with the text; the limit in UTF-16 code units; the core's name for
+//   the field as its accessible name (AT-SPI).
+// - Keys: a filter on each widget offers the core's keys with Shift, Ctrl, Alt and Meta
+//   (Super), and none while an input method shows a preedit; X11's auto-repeat releases
+//   are dropped, so a held key repeats its press alone.
+// - The error prompt: a modal QMessageBox, answered before ShowErrorPrompt returns; the
+//   platform plugin (X11, Wayland, none) is chosen before QApplication exists
+//   (ui/qt/display.hpp), so that no display is a failed start and not Qt's abort.
+// What the platform does not allow:
+// - On Wayland the compositor places windows: a form's origin and placement go nowhere,
+//   the client size is kept, and nothing is reported.
 
 #include "ui/exceptions.hpp"
 #include "ui/qt/display.hpp"

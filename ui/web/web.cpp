@@ -4,9 +4,16 @@
 // without blocking it (ui/web/library.js), and the error prompt is a modal <dialog> that
 // answers later. The DOM side is ui/web/library.js.
 //
+// What it carries out: the core's keys from keydown/keyup with shiftKey, ctrlKey, altKey and
+// metaKey, none while an input method composes (isComposing); a field's own undo history;
+// the core's name for a field through its <label for>; the default look as a class, and
+// Enter as the button's aria-keyshortcuts; the icon as the favicon; the prompt a <dialog>.
+//
 // What a page cannot do: place a window (a form's origin and placement are ignored: the page
 // centres the form at its client size, and nothing is reported), close itself, or hold a
-// taskbar entry (the application's title is the page's until a form sets its caption).
+// taskbar entry (the application's title is the page's until a form sets its caption). An
+// <input> holds one line (line breaks given to it are dropped), and no input path of a
+// browser carries a lone UTF-16 surrogate.
 
 #include "ui/support/embedded_resources.hpp"
 #include "ui/utf.hpp"
