@@ -61,7 +61,7 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 # DLLs every supported Windows ships; compared case-insensitively, without ".dll".
 ALLOWED_DLLS = {
     "kernel32", "user32", "gdi32", "comctl32", "ole32", "oleaut32", "advapi32",
-    "shell32", "uxtheme", "msvcrt", "comdlg32", "imm32", "version", "shlwapi",
+    "shell32", "uxtheme", "msvcrt", "comdlg32", "imm32", "version", "shlwapi", "oleacc",
 }
 ALLOWED_DLL_PATTERN = re.compile(r"api-ms-win-crt-[a-z0-9-]+-l\d+-\d+-\d+", re.IGNORECASE)
 # Runtime DLLs of the MinGW toolchain that a static link must not leave behind.
