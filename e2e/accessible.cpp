@@ -1,5 +1,7 @@
 #include "accessible.hpp"
 
+#include "ui/win32/handles.hpp"
+
 #include <utility>
 
 #include <windows.h>
@@ -27,26 +29,6 @@ private:
     bool ok_;
 };
 
-// Owns one reference to a COM object.
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_ != nullptr) {
-            p_->Release();
-        }
-    }
-    T* operator->() const { return p_; }
-    [[nodiscard]] T* get() const { return p_; }
-    // For a call that hands out a new reference.
-    void** out() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
-
 class UniqueBstr {
 public:
     UniqueBstr() = default;
@@ -67,20 +49,21 @@ std::optional<std::wstring> accessible_name(HWND hwnd) {
     if (!com.ok()) {
         return std::nullopt;
     }
-    ComRef<IAccessible> object;
+    void* found = nullptr;
     // __uuidof, not IID_IAccessible: in a static mingw-w64 link that symbol is the
     // import thunk of oleacc.dll, not the interface id.
     if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT),
-                                          __uuidof(IAccessible), object.out())) ||
-        object.get() == nullptr) {
+                                          __uuidof(IAccessible), &found)) ||
+        found == nullptr) {
         return std::nullopt;
     }
+    const ui::win32::UniqueCom<IAccessible> object(static_cast<IAccessible*>(found));
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
     UniqueBstr name;
-    if (object->get_accName(self, name.out()) != S_OK || name.get() == nullptr) {
+    if (object.get()->get_accName(self, name.out()) != S_OK || name.get() == nullptr) {
         return std::nullopt;
     }
     return std::wstring(name.get(), SysStringLen(name.get()));

@@ -5,6 +5,7 @@
 #include "tests/backend/recorders.hpp"
 #include "tests/backend/win32_backend.hpp"
 #include "ui/utf.hpp"
+#include "ui/win32/handles.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -63,25 +64,6 @@ HWND ChildAt(ui::Point at) {
     return search.found;
 }
 
-// One reference to a COM object, released with the holder.
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (object_ != nullptr) {
-            object_->Release();
-        }
-    }
-    T* operator->() const { return object_; }
-    T* get() const { return object_; }
-    void** out() { return reinterpret_cast<void**>(&object_); }
-
-private:
-    T* object_ = nullptr;
-};
-
 struct Bstr {
     Bstr() = default;
     Bstr(const Bstr&) = delete;
@@ -104,29 +86,30 @@ struct Accessible {
 };
 
 Accessible ReadAccessible(HWND control) {
-    ComRef<IAccessible> object;
+    void* found = nullptr;
     Accessible read;
     if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                          __uuidof(IAccessible), object.out())) ||
-        object.get() == nullptr) {
+                                          __uuidof(IAccessible), &found)) ||
+        found == nullptr) {
         ADD_FAILURE() << "no accessible object";
         return read;
     }
+    const ui::win32::UniqueCom<IAccessible> object(static_cast<IAccessible*>(found));
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
     Bstr name;
-    if (object->get_accName(self, &name.text) == S_OK) {
+    if (object.get()->get_accName(self, &name.text) == S_OK) {
         read.name = name.Utf8();
     }
     Bstr value;
-    if (object->get_accValue(self, &value.text) == S_OK) {
+    if (object.get()->get_accValue(self, &value.text) == S_OK) {
         read.value = value.Utf8();
     }
     VARIANT role;
     VariantInit(&role);
-    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) {
+    if (object.get()->get_accRole(self, &role) == S_OK && role.vt == VT_I4) {
         read.role = role.lVal;
     }
     VariantClear(&role);
