@@ -575,6 +575,7 @@ void LineField::Raw(int from, int to, const QString& with) {
     if (textReplaced_) {
         textReplaced_(from, to - from, static_cast<int>(with.size()));
     }
+    KeepStrongFree(from, to, with);
 
     // The base direction can only change when the first strong character is at or after the
     // change, or was in it.
@@ -1413,7 +1414,7 @@ void LineField::LayOutAround(int from, int to, int margin) {
             to = at;
         } else if (to + reach < size) {
             longAfter = true;
-            const int end = FindStrong(text_, to + reach, size, own, false);
+            const int end = FindStrongFar(to + reach, size, own, false);
             runEnd = end < 0 ? size : end;
         } else {
             to = size;
@@ -1425,7 +1426,7 @@ void LineField::LayOutAround(int from, int to, int margin) {
             from = at;
         } else if (from - reach > 0) {
             longBefore = true;
-            const int start = FindStrong(text_, 0, from - reach, own, true);
+            const int start = FindStrongFar(0, from - reach, own, true);
             runStart = start + 1;
         } else {
             from = 0;
@@ -1463,6 +1464,54 @@ void LineField::LayOutAround(int from, int to, int margin) {
         }
     }
     LayOutSlice(from, to, 0, 0, rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+// FindStrong for the far end of a long run: what an earlier search found free of the side's
+// characters is skipped, so that the keys in a long run do not search the whole text again.
+int LineField::FindStrongFar(int from, int to, int side, bool backward) {
+    StrongFree& known = strongFree_;
+    const bool usable = known.side == side && known.from < known.to;
+    int freeFrom = from;
+    int freeTo = to;
+    int found = -1;
+    if (backward) {
+        const int end =
+            usable && known.from < to && to <= known.to ? std::max(from, known.from) : to;
+        found = FindStrong(text_, from, end, side, true);
+        freeFrom = found + 1;
+    } else {
+        const int start =
+            usable && known.from <= from && from < known.to ? std::min(to, known.to) : from;
+        found = FindStrong(text_, start, to, side, false);
+        freeTo = found < 0 ? to : found;
+    }
+    freeFrom = std::max(freeFrom, from);
+    if (usable && freeFrom <= known.to && known.from <= freeTo) {
+        known = {std::min(freeFrom, known.from), std::max(freeTo, known.to), side};
+    } else if (freeFrom < freeTo) {
+        known = {freeFrom, freeTo, side};
+    }
+    return found;
+}
+
+// Keeps what FindStrongFar knows true across a change of [from, to) into `with`.
+void LineField::KeepStrongFree(int from, int to, const QString& with) {
+    StrongFree& known = strongFree_;
+    if (known.from >= known.to) {
+        return;
+    }
+    const int delta = static_cast<int>(with.size()) - (to - from);
+    if (to <= known.from) {
+        known.from += delta;
+        known.to += delta;
+    } else if (from >= known.to) {
+        return;
+    } else if (from >= known.from && to <= known.to &&
+               FindStrong(with, 0, static_cast<int>(with.size()), known.side, false) < 0) {
+        known.to += delta;
+    } else {
+        known = {};
+    }
 }
 
 void LineField::LayOutSlice(int from, int to, int gapStart, int gapLength,

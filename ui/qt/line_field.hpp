@@ -179,6 +179,8 @@ private:
     // The view: which slice is laid out, and where it is drawn.
     void Relayout(bool textChanged, bool jump);
     void LayOutAround(int from, int to, int margin);
+    int FindStrongFar(int from, int to, int side, bool backward);
+    void KeepStrongFree(int from, int to, const QString& with);
     void LayOutSlice(int from, int to, int gapStart, int gapLength, Qt::LayoutDirection direction);
     int SliceEnd() const;
     void CaptureViewRef();
@@ -220,6 +222,14 @@ private:
     // gapStart_ + gapLength_) of the text is not laid out.
     int gapStart_ = 0;
     int gapLength_ = 0;
+    // Part of the text known to hold no strongly directional character of one side (1
+    // left-to-right, 2 right-to-left), found by FindStrongFar; from == to: nothing known.
+    struct StrongFree {
+        int from = 0;
+        int to = 0;
+        int side = 0;
+    };
+    StrongFree strongFree_;
     QString slicePreedit_;
     QTextLayout layout_;
     int scroll_ = 0;
