@@ -697,12 +697,14 @@ QString LongText(int words = 40) {
 }
 
 // Typing, a paste and an input method's commit with the caret at the left edge of the view,
-// after Home and after End and Left until the view scrolled: the new text shows right of
-// the edge and the caret moves right with it.
-std::vector<Step> AtTheLeftEdge(const QString& typed) {
-    std::vector<Step> steps{Key(Qt::Key_Home), Type("xy"), Key(Qt::Key_End)};
+// after Home and after moving left from the line's right end until the view scrolled (End
+// and Left, in a right-to-left line Home and Right): in a left-to-right line the new text
+// shows right of the edge and the caret moves right with it.
+std::vector<Step> AtTheLeftEdge(const QString& typed, bool rightToLeft = false) {
+    std::vector<Step> steps{Key(Qt::Key_Home), Type("xy"),
+                            Key(rightToLeft ? Qt::Key_Home : Qt::Key_End)};
     for (int i = 0; i < 80; ++i) {
-        steps.push_back(Key(Qt::Key_Left));
+        steps.push_back(Key(rightToLeft ? Qt::Key_Right : Qt::Key_Left));
     }
     steps.push_back({Do::TypeAtOnce, 0, {}, typed});
     steps.push_back(Key(Qt::Key_Home));
@@ -977,7 +979,7 @@ std::vector<Case> Cases() {
         {"EditingAtTheLeftEdgeOfALongText", LongText(), 0, AtTheLeftEdge(U("ab"))},
         {"EditingAtTheLeftEdgeOfATextALittleWider", LongText(15), 0, AtTheLeftEdge(U("ab"))},
         {"EditingAtTheLeftEdgeOfARightToLeftText", (kHebrew + U(" ")).repeated(12), 0,
-         AtTheLeftEdge(kHebrew.left(2))},
+         AtTheLeftEdge(kHebrew.left(2), true)},
         {"LongMixedDirectionRunInTheLinesOrder",
          LongMixedText(100),
          0,
@@ -1230,6 +1232,35 @@ TEST(LineFieldLargeText, EditsAMebibyteLayingOutOnlyASlice) {
     check("Ctrl+Z after the typing", big, size, 0);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, U("\x1a"));
     check("Ctrl+Shift+Z", big + U("xyz"), size + 3, 0);
+}
+
+// A letter before 1.2 MB of Arabic words and numbers, one run of the other direction: the
+// field lays out the run's start and end at Home and End, and a part of it in the middle,
+// never the whole run; at Home the run's end is drawn next to the letter.
+TEST(LineFieldLargeText, LaysOutOnlyASliceOfALongRunOfTheOtherDirection) {
+    constexpr int kMostLaidOut = 4096;
+    const QString text = LongMixedText(72000);
+    ASSERT_GT(text.toUtf8().size(), 1200000);
+    Shown<Subject> shown;
+    Subject& field = *shown.field;
+    field.setMaxLength(std::numeric_limits<int>::max());
+    field.setText(text);
+    const int size = static_cast<int>(text.size());
+    for (const int at : {0, size, size / 2, 1, size - 1, 0}) {
+        SCOPED_TRACE("caret at " + std::to_string(at));
+        field.setCursorPosition(at);
+        Settle();
+        EXPECT_GT(field.laidOutLength(), 0);
+        EXPECT_LE(field.laidOutLength(), kMostLaidOut);
+        EXPECT_FALSE(field.characterRect(at == size ? at - 1 : at).isEmpty())
+            << "the caret's character is not laid out";
+    }
+    // The last number, "71999", starts 6 units before the end; its first digit is drawn
+    // right after the a.
+    const QRect a = field.characterRect(0);
+    const QRect digit = field.characterRect(size - 6);
+    ASSERT_FALSE(digit.isEmpty()) << "the run's end is not laid out at Home";
+    EXPECT_NEAR(digit.left(), a.right() + 1, 1);
 }
 
 } // namespace
