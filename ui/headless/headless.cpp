@@ -4,7 +4,7 @@
 #include "ui/headless/script.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <algorithm>
 #include <cstdio>

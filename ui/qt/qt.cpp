@@ -23,8 +23,8 @@
 #include "ui/qt/line_field.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
-#include "ui/utf.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <QApplication>

@@ -394,7 +394,7 @@ mergeInto(LibraryManager.library, {
     return wortsucheDom.editHeight;
   },
 
-  // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
+  // The text in UTF-16 code units, as the field holds it; ui/utf/utf.hpp's rule gives the same.
   // A U+FEFF in front is the text's own, not a byte order mark for the decoder to drop.
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
@@ -412,7 +412,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
-  // a lone surrogate half becomes EF BF BD, the rule of ui/utf.hpp. Returns the bytes written.
+  // a lone surrogate half becomes EF BF BD, the rule of ui/utf/utf.hpp. Returns the bytes written.
   wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
   wortsuche_dom_value_utf8: function(id, buffer, capacity) {
     const value = wortsucheDom.textOf(wortsucheDom.get(id));

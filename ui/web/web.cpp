@@ -16,7 +16,7 @@
 // browser carries a lone UTF-16 surrogate.
 
 #include "ui/support/embedded_resources.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <cstdint>

@@ -21,7 +21,7 @@
 //   scales the window's picture.
 
 #include "ui/exceptions.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 #include "ui/widget_layer.hpp"
 #include "ui/win32/handles.hpp"
 
