@@ -18,6 +18,7 @@
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/widget_factory.hpp"
 #include "ui/utf/utf.hpp"
+#include "ui/web/dom_numbers.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <cstdint>
@@ -60,11 +61,6 @@ void wortsuche_dom_wake();
 
 namespace ui::web {
 namespace {
-
-// The element kinds of wortsuche_dom_create_child.
-enum class ElementKind { Label = 0, Edit = 1, Button = 2 };
-// The switches of wortsuche_dom_set_flag.
-enum class Flag { ReadOnly = 0, DefaultLook = 1, PressedLook = 2 };
 
 // One element of the page, removed with its object.
 class Element {
@@ -350,8 +346,10 @@ EMSCRIPTEN_KEEPALIVE void wortsuche_web_activated(void* handle) {
 
 EMSCRIPTEN_KEEPALIVE void wortsuche_web_prompt_answered(int token, int answer) {
     if (ui::web::theLayer != nullptr) {
-        ui::web::theLayer->PromptAnswered(token, answer == 0 ? ui::PromptAnswer::Continue
-                                                             : ui::PromptAnswer::Abort);
+        // Anything but Continue aborts.
+        const bool goOn = answer == static_cast<int>(ui::PromptAnswer::Continue);
+        ui::web::theLayer->PromptAnswered(token, goOn ? ui::PromptAnswer::Continue
+                                                      : ui::PromptAnswer::Abort);
     }
 }
 }
