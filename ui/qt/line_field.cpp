@@ -1,5 +1,7 @@
 #include "ui/qt/line_field.hpp"
 
+#include "ui/utf/surrogates.hpp"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -43,10 +45,6 @@ constexpr int VerticalMargin = 1;
 
 namespace {
 
-bool IsLow(QChar c) {
-    return c.isLowSurrogate();
-}
-
 // A slice never starts or ends inside a character or just before a mark that belongs to the
 // character in front of it.
 bool InsideCluster(const QString& text, int position) {
@@ -54,7 +52,7 @@ bool InsideCluster(const QString& text, int position) {
         return false;
     }
     const QChar c = text.at(position);
-    if (IsLow(c) && text.at(position - 1).isHighSurrogate()) {
+    if (IsLowSurrogate(c.unicode()) && text.at(position - 1).isHighSurrogate()) {
         return true;
     }
     const char32_t code = c.isHighSurrogate() && position + 1 < text.size()
@@ -430,7 +428,8 @@ void LineField::backspace() {
     }
     // One code point, not the whole character: a mark typed last goes first.
     int from = cursor_ - 1;
-    if (IsLow(text_.at(from)) && from > 0 && text_.at(from - 1).isHighSurrogate()) {
+    if (IsLowSurrogate(text_.at(from).unicode()) && from > 0 &&
+        text_.at(from - 1).isHighSurrogate()) {
         --from;
     }
     Remove(from, cursor_, Step::Kind::Backspace);
