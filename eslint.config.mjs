@@ -18,6 +18,9 @@ const emscripten = {
   stringToUTF8: 'readonly',
   _malloc: 'readonly',
   Asyncify: 'readonly',
+  // The numbers the DOM side shares with C++, a library object that the build writes from
+  // the C++ enums (ui/web/make_numbers.py).
+  wortsucheNumbers: 'readonly',
 };
 const cNames = '^_?wortsuche_(dom|web|test_dom)_[a-z0-9_]+$';
 // The wortsuche_web_* functions of ui/web/web.cpp that the DOM side calls.
@@ -55,7 +58,7 @@ export default [
     },
     rules: {
       // And Emscripten's `__deps` and `__postset` keys beside the library's names.
-      camelcase: ['error', {allow: [cNames, '^\\$wortsuche[A-Za-z]*__postset$']}],
+      camelcase: ['error', {allow: [cNames, '^\\$wortsuche[A-Za-z]*__(deps|postset)$']}],
     },
   },
   {
