@@ -46,8 +46,9 @@
 //     stay whole. SetMaxLength() below the length of the text there keeps the text and reports
 //     nothing; only what is inserted later is limited.
 //   (The contract types and pastes. An input method's commit past the limit is checked on
-//   the Linux field, in tests/backend/line_field_test.cpp; on Win32 and the web the edit's
-//   own handling of a commit is left as the platform has it.)
+//   the Linux field, in tests/backend/line_field_test.cpp, and on Win32's Edit control, which
+//   keeps the rule itself, in win32_widgets_test.cpp; the page's is the browser's, unchecked:
+//   a page's script cannot make a browser's input method commit.)
 // - Keys: only the keys of `Key` are offered to the core, as the physical key goes down and
 //   up; every other key, and the characters they type, stay with the native widget. When the
 //   listener returns true, the native widget must act neither on the key nor on the character

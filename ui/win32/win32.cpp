@@ -10,10 +10,10 @@
 //   typed or pasted text at the limit by code units; where the cut falls inside a pair, the
 //   pair is left out whole here (the control takes the halves of a typed pair one by one, and
 //   pastes under a limit one unit lower). An input method's commit past the limit is left to
-//   the control. The characters of Tab, Enter and Escape are never typed. The core's name
-//   for a field is annotated on the system's accessible object (MSAA dynamic annotation) or,
-//   where the system cannot annotate (Wine), the field answers WM_GETOBJECT with the
-//   system's object under it.
+//   the control, which keeps the seam's rule (Wine's does). The characters of Tab, Enter and Escape
+//   are never typed. The core's name for a field is annotated on the system's accessible object
+//   (MSAA dynamic annotation) or, where the system cannot annotate (Wine), the field answers
+//   WM_GETOBJECT with the system's object under it.
 // - Keys: the core's keys from WM_KEYDOWN/WM_KEYUP, with Shift, Ctrl, Alt and the Windows key
 //   from GetKeyState; none while an input method composes (VK_PROCESSKEY, or between
 //   WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION).
