@@ -1,6 +1,6 @@
 // The rules of ui/widget_layer.hpp that every backend keeps, checked on the backend this test
 // is linked with, through the seam and a user's input to the native widgets (Backend's
-// PressKey, TypeText and PressKeyWhileComposing). The tests follow the rules' order.
+// PressKey, TypeText, Paste and PressKeyWhileComposing). The tests follow the rules' order.
 
 #include "tests/backend/recorders.hpp"
 
