@@ -37,6 +37,18 @@
 //   Multilingual Plane counts 2, `ä` 1) on every backend, whatever the platform's own text
 //   encoding. 0 means no limit at all, not a platform's default limit (native line edits
 //   start at 32,767).
+//   - The limit binds what the user inserts (a typed character, a paste, an input method's
+//     commit). An insert that would pass it keeps its leading part that fits, in whole
+//     characters: a pair whose two units do not both fit is left out whole, and what follows
+//     it with it, never half of it. An insert at the caret of which nothing fits changes
+//     nothing and is not reported.
+//   - The program's text is not held to it: SetText() and the text an edit is created with
+//     stay whole. SetMaxLength() below the length of the text there keeps the text and reports
+//     nothing; only what is inserted later is limited.
+//   (The contract types and pastes. An input method's commit past the limit is checked on
+//   the Linux field, in tests/backend/line_field_test.cpp, and on Win32's Edit control, which
+//   keeps the rule itself, in win32_widgets_test.cpp; the page's is the browser's, unchecked:
+//   a page's script cannot make a browser's input method commit.)
 // - Keys: only the keys of `Key` are offered to the core, as the physical key goes down and
 //   up; every other key, and the characters they type, stay with the native widget. When the
 //   listener returns true, the native widget must act neither on the key nor on the character

@@ -1,6 +1,6 @@
 // The rules of ui/widget_layer.hpp that every backend keeps, checked on the backend this test
 // is linked with, through the seam and a user's input to the native widgets (Backend's
-// PressKey, TypeText and PressKeyWhileComposing). The tests follow the rules' order.
+// PressKey, TypeText, Paste and PressKeyWhileComposing). The tests follow the rules' order.
 
 #include "tests/backend/recorders.hpp"
 
@@ -239,6 +239,119 @@ TEST_F(Backend, AnEditWithoutLimitTakesMoreThanNativeDefaults) {
     RecordingEdit field(*this, "Edit1");
     field.native->SetText(text);
     EXPECT_EQ(field.native->Text().size(), text.size());
+}
+
+// An insert that would pass the limit keeps its leading part that fits, in whole characters.
+TEST_F(Backend, AnInsertPastTheLimitKeepsTheWholeCharactersThatFit) {
+    enum class Input { Typed, Pasted };
+    struct Case {
+        const char* what;
+        int limit;
+        // Typed first (within the limit); with selected, then selected whole.
+        std::string_view before;
+        bool selected;
+        Input input;
+        std::string_view inserted;
+        std::string_view kept;
+        // The changes the insert reports.
+        int changes;
+    };
+    const Case cases[] = {
+        // U+1F600 is two units: with one unit left it does not fit, the c after it does.
+        {"typed, a pair at the edge", 3, "ab", false, Input::Typed,
+         "\xF0\x9F\x98\x80"
+         "c",
+         "abc", 1},
+        {"pasted, the leading part that fits", 5, "ab", false, Input::Pasted, "cdefg", "abcde", 1},
+        // ä, € and ö are one unit each, two or three bytes.
+        {"pasted, counted in units", 4, "a", false, Input::Pasted,
+         "\xC3\xA4\xE2\x82\xAC\xC3\xB6\xC3\xBC", "a\xC3\xA4\xE2\x82\xAC\xC3\xB6", 1},
+        // The pair is left out whole, and what follows it with it: the part kept leads.
+        {"pasted, a pair at the edge", 4, "ab", false, Input::Pasted,
+         "c\xF0\x9F\x98\x80"
+         "d",
+         "abc", 1},
+        {"pasted, a pair that fits and one that does not", 5, "ab", false, Input::Pasted,
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80", 1},
+        {"pasted over a selection, a pair at the edge", 3, "abc", true, Input::Pasted,
+         "xy\xF0\x9F\x98\x80"
+         "z",
+         "xy", 1},
+        {"pasted into a full field", 3, "abc", false, Input::Pasted, "d", "abc", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingEdit field(*this, "Edit1", "", c.limit);
+        field.native->Focus();
+        Settle();
+        TypeText(c.before);
+        ASSERT_EQ(field.native->Text(), c.before);
+        if (c.selected) {
+            field.native->SelectAll();
+        }
+        const int changes = field.listener.changes;
+        if (c.input == Input::Typed) {
+            TypeText(c.inserted);
+        } else {
+            Paste(c.inserted);
+        }
+        EXPECT_EQ(field.native->Text(), c.kept);
+        EXPECT_EQ(field.listener.changes - changes, c.changes);
+    }
+}
+
+// The limit binds what the user inserts: a text already longer (typed before the limit came,
+// or the program's) stays whole, and takes nothing more until the limit goes.
+TEST_F(Backend, ALimitBelowTheTextKeepsTheTextAndTakesNoMore) {
+    enum class Made { TypedThenLimited, SetThenLimited, LimitedThenSet, AtCreation };
+    struct Case {
+        const char* what;
+        Made made;
+    };
+    const Case cases[] = {
+        {"typed, then a lower limit", Made::TypedThenLimited},
+        {"set by the program, then a lower limit", Made::SetThenLimited},
+        {"set by the program under a lower limit", Made::LimitedThenSet},
+        {"given at creation with a lower limit", Made::AtCreation},
+    };
+    const std::string_view text = "abcdef";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool atCreation = c.made == Made::AtCreation;
+        RecordingEdit field(*this, "Edit1", atCreation ? text : "", atCreation ? 3 : 0);
+        field.native->Focus();
+        Settle();
+        switch (c.made) {
+        case Made::TypedThenLimited:
+            TypeText(text);
+            field.native->SetMaxLength(3);
+            break;
+        case Made::SetThenLimited:
+            field.native->SetText(text);
+            field.native->SetMaxLength(3);
+            break;
+        case Made::LimitedThenSet:
+            field.native->SetMaxLength(3);
+            field.native->SetText(text);
+            break;
+        case Made::AtCreation:
+            break;
+        }
+        Settle();
+        EXPECT_EQ(field.native->Text(), text);
+        const int changes = field.listener.changes;
+        TypeText("x");
+        Paste("y");
+        EXPECT_EQ(field.native->Text(), text);
+        EXPECT_EQ(field.listener.changes, changes);
+        // 0: no limit, and the field takes more again.
+        field.native->SetMaxLength(0);
+        TypeText("x");
+        const std::string now = field.native->Text();
+        EXPECT_EQ(now.size(), text.size() + 1);
+        EXPECT_EQ(std::count(now.begin(), now.end(), 'x'), 1);
+        EXPECT_EQ(field.listener.changes, changes + 1);
+    }
 }
 
 // --- Keys

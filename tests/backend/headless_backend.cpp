@@ -45,6 +45,12 @@ void Backend::TypeText(std::string_view utf8) {
     Settle();
 }
 
+// The headless screen's paste stands for the clipboard and the paste key together.
+void Backend::Paste(std::string_view utf8) {
+    ui::headless::Screen::Get().Paste(utf8);
+    Settle();
+}
+
 void Backend::PressKeyWhileComposing(std::string_view preedit, ui::Key key) {
     ui::headless::Screen& screen = ui::headless::Screen::Get();
     screen.Compose(preedit);

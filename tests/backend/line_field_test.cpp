@@ -889,15 +889,36 @@ std::vector<Case> Cases() {
          3,
          {SetClipboard("defgh"), Ctrl(Qt::Key_V).Then(U("abcde"), 5), Type("x"),
           Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), SetClipboard("😀😀"), Ctrl(Qt::Key_V),
-          Key(Qt::Key_Backspace), Type("😀"), SetText("123456789")},
+          Key(Qt::Key_Backspace), Type("😀"),
+          SetText("123456789")
+              .Differs("QLineEdit cuts the program's text at the limit, ours "
+                       "keeps it whole")},
          -1,
          0,
          false,
          5},
-        {"MaxLengthCutsASurrogatePair",
+        // A pair with one unit left: QLineEdit keeps its high half.
+        {"MaxLengthLeavesOutAPastedPairThatDoesNotFit",
          U("abcd"),
          4,
-         {SetClipboard("😀"), Ctrl(Qt::Key_V), Key(Qt::Key_Home), Ctrl(Qt::Key_V)},
+         {SetClipboard("😀"), Ctrl(Qt::Key_V).Differs("ours leaves the pair out whole")},
+         -1,
+         0,
+         false,
+         5},
+        {"MaxLengthLeavesOutACommittedPairThatDoesNotFit",
+         U("abc"),
+         3,
+         {Commit("x😀").Differs("ours leaves the pair out whole")},
+         -1,
+         0,
+         false,
+         5},
+        {"MaxLengthFullFieldTakesNoPaste",
+         U("abcde"),
+         2,
+         {SetClipboard("😀"), Ctrl(Qt::Key_V).Then(U("abcde"), 2), Key(Qt::Key_Home),
+          Ctrl(Qt::Key_V).Then(U("abcde"), 0)},
          -1,
          0,
          false,
@@ -1167,6 +1188,74 @@ TEST(LineFieldGeometry, DrawsTheCaretWhereQLineEditDoes) {
             EXPECT_EQ(ours.field->cursorRect().center(), at);
             EXPECT_EQ(hit, wantHit) << "the caret's centre maps to another position";
         }
+    }
+}
+
+// The limit's rule, which QLineEdit does not keep: an insert keeps its leading part that fits
+// in whole characters (QLineEdit keeps half a pair), and the program's text and a text already
+// longer than a new limit stay whole (QLineEdit cuts them).
+TEST(LineFieldLimit, KeepsWholeCharactersAndTheTextThatIsThere) {
+    enum class Action { Paste, Commit, TypeAtOnce, SetText, SetMaxLength };
+    struct LimitCase {
+        const char* what;
+        QString text;
+        int limit;
+        Action action;
+        QString with; // inserted, or the program's text; for SetMaxLength the text set first
+        QString kept;
+    };
+    const QString smile = U("😀");
+    const LimitCase cases[] = {
+        {"paste, the leading part", U("ab"), 5, Action::Paste, U("cd") + smile + U("e"), U("abcd")},
+        {"paste, a pair that fits", U("ab"), 4, Action::Paste, smile + smile, U("ab") + smile},
+        {"commit, a pair at the edge", U("abc"), 5, Action::Commit, U("x") + smile, U("abcx")},
+        {"typed at once, a pair at the edge", U("abcd"), 5, Action::TypeAtOnce, smile, U("abcd")},
+        {"setText past the limit", U(""), 3, Action::SetText, U("abcdef"), U("abcdef")},
+        {"setMaxLength below the text", U(""), 3, Action::SetMaxLength, U("abcdef"), U("abcdef")},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shown<Subject> shown;
+        Subject& field = *shown.field;
+        field.setMaxLength(c.action == Action::SetMaxLength ? 0 : c.limit);
+        field.setText(c.action == Action::SetMaxLength ? c.with : c.text);
+        const QString start = field.text();
+        int changes = 0;
+        field.SetTextChanged([&changes] { ++changes; });
+        switch (c.action) {
+        case Action::Paste:
+            QGuiApplication::clipboard()->setText(c.with);
+            field.paste();
+            break;
+        case Action::Commit: {
+            QInputMethodEvent event;
+            event.setCommitString(c.with);
+            QCoreApplication::sendEvent(&field, &event);
+            break;
+        }
+        case Action::TypeAtOnce: {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, {}, c.with);
+            QCoreApplication::sendEvent(&field, &event);
+            break;
+        }
+        case Action::SetText:
+            field.setText(c.with);
+            break;
+        case Action::SetMaxLength:
+            field.setMaxLength(c.limit);
+            break;
+        }
+        Settle();
+        EXPECT_TRUE(field.text() == c.kept) << "ours ends " << field.text().toStdString();
+        EXPECT_EQ(changes, c.kept == start ? 0 : 1);
+        // A character more fits where a unit is left (the pair that did not fit left it),
+        // and changes nothing in a full field or one past the limit.
+        field.setCursorPosition(static_cast<int>(c.kept.size()));
+        QKeyEvent x(QEvent::KeyPress, Qt::Key_X, {}, U("x"));
+        QCoreApplication::sendEvent(&field, &x);
+        const QString after = c.kept.size() < c.limit ? c.kept + U("x") : c.kept;
+        EXPECT_TRUE(field.text() == after) << "ours ends " << field.text().toStdString();
+        field.SetTextChanged(nullptr);
     }
 }
 

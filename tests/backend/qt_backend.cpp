@@ -1,7 +1,9 @@
 #include "tests/backend/recorders.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QString>
@@ -98,6 +100,15 @@ void Backend::TypeText(std::string_view utf8) {
         const int key = units == 1 && capital < 0x100 ? static_cast<int>(capital) : Qt::Key_unknown;
         Press(key, {}, character);
     }
+    Settle();
+}
+
+// The clipboard holds the text, and Ctrl+V goes down and up (typing its control character, as
+// X11's plugin reports it).
+void Backend::Paste(std::string_view utf8) {
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    Press(Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
     Settle();
 }
 

@@ -104,6 +104,9 @@ public:
     static void PressKey(ui::Key key, ui::ShiftState shift = {});
     // Characters typed by keys the core never hears (letters, digits, punctuation).
     static void TypeText(std::string_view utf8);
+    // `utf8` put on the platform's clipboard and pasted with the platform's paste key
+    // (Ctrl+V), into the selection or at the caret.
+    static void Paste(std::string_view utf8);
     // An input method composes `preedit` (shown, not yet committed) and, while it composes,
     // `key` goes down and up; then the composition is cancelled, nothing committed.
     static void PressKeyWhileComposing(std::string_view preedit, ui::Key key);

@@ -22,6 +22,7 @@ EM_JS(char*, wortsuche_test_page_argument, (int index), {
 extern "C" {
 void wortsuche_test_dom_press(int key, int shift, int ctrl, int alt, int meta);
 void wortsuche_test_dom_type(const char* utf8);
+void wortsuche_test_dom_paste(const char* utf8);
 void wortsuche_test_dom_compose_and_press(const char* preedit, int key);
 void wortsuche_test_dom_client_size(const char* id, int* size);
 }
@@ -64,6 +65,11 @@ void Backend::PressKey(ui::Key key, ui::ShiftState shift) {
 
 void Backend::TypeText(std::string_view utf8) {
     wortsuche_test_dom_type(std::string(utf8).c_str());
+    Settle();
+}
+
+void Backend::Paste(std::string_view utf8) {
+    wortsuche_test_dom_paste(std::string(utf8).c_str());
     Settle();
 }
 

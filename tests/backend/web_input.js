@@ -103,6 +103,27 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // Ctrl+V with `utf8` on the clipboard: the key goes down, the paste event carries the text
+  // (a page's script cannot read the system's clipboard, nor make the browser paste), and
+  // what nobody cancelled is inserted by the browser's own editing, as its paste does it
+  // (through the same limit of maxlength), and the key comes up.
+  wortsuche_test_dom_paste__deps: ['$wortsucheTestInput'],
+  wortsuche_test_dom_paste: function(utf8) {
+    const target = document.activeElement || document.body;
+    const text = UTF8ToString(utf8);
+    const init = {key: 'v', code: 'KeyV', keyCode: 86, which: 86, ctrlKey: true};
+    if (wortsucheTestInput.send(target, 'keydown', init)) {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      const paste = new ClipboardEvent('paste',
+        {bubbles: true, cancelable: true, composed: true, clipboardData: data});
+      if (target.dispatchEvent(paste) && wortsucheTestInput.isTextField(target)) {
+        document.execCommand('insertText', false, text);
+      }
+    }
+    wortsucheTestInput.send(target, 'keyup', init);
+  },
+
   // An input method composes in the focused field as a browser reports it: the composition's
   // text stands in the field's value (input events marked isComposing), a key meanwhile goes
   // down as keyCode 229 and comes up, both marked isComposing, and a cancel removes the text

@@ -7,7 +7,9 @@
 
 #include "tests/backend/recorders.hpp"
 #include "ui/utf/utf.hpp"
+#include "ui/win32/handles.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <imm.h>
 #include <string>
@@ -203,6 +205,32 @@ void Backend::TypeText(std::string_view utf8) {
         }
         SendKeyboardInput(inputs);
     }
+}
+
+// The clipboard holds the text (CF_UNICODETEXT), and Ctrl+V goes down and up through SendInput.
+void Backend::Paste(std::string_view utf8) {
+    const std::u16string units = ui::Utf8ToUtf16(utf8);
+    ui::win32::UniqueGlobal memory(
+        GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(char16_t)));
+    ASSERT_TRUE(memory) << "GlobalAlloc, error " << GetLastError();
+    auto* data = static_cast<char16_t*>(GlobalLock(memory.get()));
+    ASSERT_NE(data, nullptr) << "GlobalLock, error " << GetLastError();
+    std::copy(units.begin(), units.end(), data);
+    data[units.size()] = u'\0';
+    GlobalUnlock(memory.get());
+    {
+        ASSERT_NE(OpenClipboard(GetFocus()), FALSE) << "OpenClipboard, error " << GetLastError();
+        struct Closer {
+            ~Closer() { CloseClipboard(); }
+        } closer;
+        EmptyClipboard();
+        // Once the clipboard took the memory, it owns it.
+        ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory.get()), nullptr)
+            << "SetClipboardData, error " << GetLastError();
+        static_cast<void>(memory.release());
+    }
+    SendKeyboardInput({KeyInput(VK_CONTROL, false), KeyInput('V', false), KeyInput('V', true),
+                       KeyInput(VK_CONTROL, true)});
 }
 
 // Through the focused window's input context, as an input method does it: the context opens

@@ -8,6 +8,7 @@
 #include "ui/win32/handles.hpp"
 
 #include <gtest/gtest.h>
+#include <imm.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -320,6 +321,44 @@ TEST_F(Backend, WithoutALimitTypingGoesPastTheNativeDefaultOf32767) {
     field.native->SetMaxLength(32'771);
     TypeText("klm");
     EXPECT_EQ(field.native->Text().size(), 32'771U);
+}
+
+// An input method's commit past the limit is left to the Edit control (the seam's length
+// rule): it keeps the leading whole characters that fit, a pair left out whole. The input
+// method composes through the focused window's input context, and completes.
+TEST_F(Backend, AnInputMethodsCommitPastTheLimitKeepsTheWholeCharactersThatFit) {
+    struct Case {
+        const char* commit;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"xyz", "abcxy"},
+        // U+1F600 is two units, and one is left after the x.
+        {"x\xF0\x9F\x98\x80", "abcx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commit);
+        RecordingEdit field(*this, "Edit1", "", 5);
+        field.native->Focus();
+        Settle();
+        TypeText("abc");
+        HWND focus = GetFocus();
+        HIMC context = ImmGetContext(focus);
+        ASSERT_NE(context, nullptr) << "the focused window has no input context";
+        const std::u16string text = ui::Utf8ToUtf16(c.commit);
+        EXPECT_NE(ImmSetOpenStatus(context, TRUE), FALSE);
+        EXPECT_NE(ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<char16_t*>(text.data()),
+                                           static_cast<DWORD>(text.size() * sizeof(char16_t)),
+                                           nullptr, 0),
+                  FALSE);
+        Settle();
+        EXPECT_NE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0), FALSE);
+        Settle();
+        ImmSetOpenStatus(context, FALSE);
+        ImmReleaseContext(focus, context);
+        Settle();
+        EXPECT_EQ(field.native->Text(), c.kept);
+    }
 }
 
 } // namespace

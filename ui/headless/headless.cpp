@@ -75,6 +75,25 @@ std::size_t Utf16Length(std::string_view utf8) {
     return Utf8ToUtf16(utf8).size();
 }
 
+// The leading part of `utf8` that fits into `room` UTF-16 code units, in whole characters: a
+// character that does not fit whole (a pair at the edge) is left out, and all after it.
+std::string_view LeadingPartThatFits(std::string_view utf8, std::size_t room) {
+    std::size_t end = 0;
+    std::size_t units = 0;
+    while (end < utf8.size()) {
+        std::size_t next = end + 1;
+        while (next < utf8.size() && IsContinuation(utf8[next])) {
+            ++next;
+        }
+        units += Utf16Length(utf8.substr(end, next - end));
+        if (units > room) {
+            break;
+        }
+        end = next;
+    }
+    return utf8.substr(0, end);
+}
+
 // The core's keys that type a character, by that character.
 std::optional<NativeKey> KeyOfCharacter(std::string_view character) {
     if (character == "\t") {
@@ -173,11 +192,22 @@ public:
         if (kind_ != ControlKind::Edit || readOnly_) {
             return;
         }
+        // The limit keeps the leading part of the insert that fits; a text already longer
+        // (the program's, or one from before the limit) stays as it is.
+        if (maxLength_ > 0) {
+            const std::size_t kept =
+                Utf16Length(text_) - Utf16Length(std::string_view(text_).substr(
+                                         selection_.start, selection_.end - selection_.start));
+            const std::size_t limit = static_cast<std::size_t>(maxLength_);
+            const std::string_view fits =
+                LeadingPartThatFits(text, limit > kept ? limit - kept : 0);
+            if (fits.empty() && !text.empty()) {
+                return;
+            }
+            text = fits;
+        }
         std::string next = text_;
         next.replace(selection_.start, selection_.end - selection_.start, text);
-        if (maxLength_ > 0 && Utf16Length(next) > static_cast<std::size_t>(maxLength_)) {
-            return;
-        }
         const std::size_t caret = selection_.start + text.size();
         if (next == text_) {
             selection_ = {caret, caret};

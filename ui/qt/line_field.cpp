@@ -45,6 +45,17 @@ constexpr int VerticalMargin = 1;
 
 namespace {
 
+// The leading part of `text` that fits into `room` code units, in whole characters: a pair
+// that does not fit whole is left out whole (QLineEdit would keep its high half).
+QString LeadingPartThatFits(const QString& text, int room) {
+    qsizetype fits = std::clamp<qsizetype>(room, 0, text.size());
+    if (fits > 0 && fits < text.size() && text.at(fits - 1).isHighSurrogate() &&
+        text.at(fits).isLowSurrogate()) {
+        --fits;
+    }
+    return text.left(fits);
+}
+
 // A slice never starts or ends inside a character or just before a mark that belongs to the
 // character in front of it.
 bool InsideCluster(const QString& text, int position) {
@@ -303,14 +314,15 @@ LineField::~LineField() = default;
 
 // --- The text
 
+// The program's text, whole: the limit binds what the user inserts (unlike QLineEdit, which
+// cuts it).
 void LineField::setText(const QString& text) {
-    const QString cut = text.left(maxLength_);
     history_.clear();
     undone_ = 0;
     preedit_.clear();
-    const bool changed = cut != text_;
+    const bool changed = text != text_;
     if (changed) {
-        Raw(0, static_cast<int>(text_.size()), cut);
+        Raw(0, static_cast<int>(text_.size()), text);
     }
     cursor_ = anchor_ = static_cast<int>(text_.size());
     Finish(changed, true);
@@ -333,11 +345,10 @@ void LineField::setReadOnly(bool readOnly) {
     update();
 }
 
+// A text already longer stays whole (QLineEdit cuts it); only what is inserted later is held
+// to the new limit.
 void LineField::setMaxLength(int maxLength) {
     maxLength_ = std::max(0, maxLength);
-    if (text_.size() > maxLength_) {
-        setText(text_);
-    }
 }
 
 QString LineField::selectedText() const {
@@ -397,8 +408,8 @@ void LineField::Edit(const QString& text, Step::Kind kind) {
     }
     const int from = std::min(anchor_, cursor_);
     const int to = std::max(anchor_, cursor_);
-    const int room = maxLength_ - (static_cast<int>(text_.size()) - (to - from));
-    const QString with = text.left(std::max(0, room));
+    const QString with =
+        LeadingPartThatFits(text, maxLength_ - (static_cast<int>(text_.size()) - (to - from)));
     if (with.isEmpty() && from == to) {
         return;
     }
@@ -1002,8 +1013,7 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
     int to = std::clamp(from + event->replacementLength(), from, size);
     const QString& commit = event->commitString();
     if (!commit.isEmpty() || from != to) {
-        const int room = maxLength_ - (size - (to - from));
-        const QString with = commit.left(std::max(0, room));
+        const QString with = LeadingPartThatFits(commit, maxLength_ - (size - (to - from)));
         if (from != to) {
             // Text the input method replaces is undone as a selection, as if it had been one.
             cursor_ = from;

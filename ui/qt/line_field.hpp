@@ -50,12 +50,13 @@ public:
         return {reinterpret_cast<const char16_t*>(text_.utf16()),
                 static_cast<std::size_t>(text_.size())};
     }
-    // Replaces the text, caret at its end; clears the undo history.
+    // Replaces the text, caret at its end; clears the undo history. The limit does not cut it.
     void setText(const QString& text);
 
     bool isReadOnly() const noexcept { return readOnly_; }
     void setReadOnly(bool readOnly);
-    // In UTF-16 code units; longer texts are cut there.
+    // In UTF-16 code units: what is inserted keeps its leading part that fits, in whole
+    // characters; a text already longer stays as it is.
     int maxLength() const noexcept { return maxLength_; }
     void setMaxLength(int maxLength);
 

@@ -6,8 +6,11 @@
 //
 // What it carries out: the core's keys from keydown/keyup with shiftKey, ctrlKey, altKey and
 // metaKey, none while an input method composes (isComposing); a field's own undo history;
-// the core's name for a field through its <label for>; the default look as a class, and
-// Enter as the button's aria-keyshortcuts; the icon as the favicon; the prompt a <dialog>.
+// the limit as the <input>'s maxlength, whose rules are the seam's in Chromium (what is
+// inserted is cut in whole characters; a value the program sets, or one longer than a new
+// limit, stays whole), so the page leaves them to the browser; the core's name for a field
+// through its <label for>; the default look as a class, and Enter as the button's
+// aria-keyshortcuts; the icon as the favicon; the prompt a <dialog>.
 //
 // What a page cannot do: place a window (a form's origin and placement are ignored: the page
 // centres the form at its client size, and nothing is reported), close itself, or hold a

@@ -6,10 +6,14 @@
 //   origin, where Windows puts a new window (CW_USEDEFAULT), or centred on the work area.
 //   Closing it (close box, Alt+F4, the window menu) is reported, never done by itself.
 // - Edits: the system's Edit control; SetMaxLength is EM_SETLIMITTEXT (UTF-16 code units),
-//   and 0 lifts the 32,767 an edit starts with to the most it holds. The characters of Tab,
-//   Enter and Escape are never typed. The core's name for a field is annotated on the
-//   system's accessible object (MSAA dynamic annotation) or, where the system cannot
-//   annotate (Wine), the field answers WM_GETOBJECT with the system's object under it.
+//   and 0 lifts the 32,767 an edit starts with to the most it holds. The control cuts a
+//   typed or pasted text at the limit by code units; where the cut falls inside a pair, the
+//   pair is left out whole here (the control takes the halves of a typed pair one by one, and
+//   pastes under a limit one unit lower). An input method's commit past the limit is left to
+//   the control, which keeps the seam's rule (Wine's does). The characters of Tab, Enter and Escape
+//   are never typed. The core's name for a field is annotated on the system's accessible object
+//   (MSAA dynamic annotation) or, where the system cannot annotate (Wine), the field answers
+//   WM_GETOBJECT with the system's object under it.
 // - Keys: the core's keys from WM_KEYDOWN/WM_KEYUP, with Shift, Ctrl, Alt and the Windows key
 //   from GetKeyState; none while an input method composes (VK_PROCESSKEY, or between
 //   WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION).
@@ -22,6 +26,7 @@
 
 #include "ui/exceptions.hpp"
 #include "ui/support/widget_factory.hpp"
+#include "ui/utf/surrogates.hpp"
 #include "ui/utf/utf.hpp"
 #include "ui/widget_layer.hpp"
 #include "ui/win32/handles.hpp"
@@ -58,6 +63,36 @@ std::wstring Wide(std::string_view utf8) {
 
 std::string Narrow(std::wstring_view wide) {
     return Utf16ToUtf8({reinterpret_cast<const char16_t*>(wide.data()), wide.size()});
+}
+
+// Whether the clipboard's text, cut after `room` UTF-16 code units as an edit cuts a paste at
+// its limit, would be cut between the halves of a pair.
+bool ClipboardCutSplitsAPair(HWND owner, std::size_t room) noexcept {
+    if (room == 0 || IsClipboardFormatAvailable(CF_UNICODETEXT) == FALSE ||
+        OpenClipboard(owner) == FALSE) {
+        return false;
+    }
+    struct Closer {
+        ~Closer() { CloseClipboard(); }
+    } closer;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (data == nullptr) {
+        return false;
+    }
+    const std::size_t capacity = GlobalSize(data) / sizeof(char16_t);
+    const auto* text = static_cast<const char16_t*>(GlobalLock(data));
+    if (text == nullptr) {
+        return false;
+    }
+    struct Unlocker {
+        HANDLE data;
+        ~Unlocker() { GlobalUnlock(data); }
+    } unlocker{data};
+    std::size_t length = 0;
+    while (length <= room && length < capacity && text[length] != u'\0') {
+        ++length;
+    }
+    return length > room && IsHighSurrogate(text[room - 1]) && IsLowSurrogate(text[room]);
 }
 
 HINSTANCE Instance() {
@@ -379,7 +414,7 @@ protected:
         SetWindowSubclass(handle, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
     }
     // Characters the native control must not type even when the core left their key to it.
-    virtual bool Swallows(WPARAM character) const noexcept {
+    virtual bool Swallows(WPARAM character) noexcept {
         // The seam's rule: the characters of the core's keys Tab, Enter and Escape are never
         // typed into a field, whatever the native control would make of them.
         return character == L'\t' || character == L'\r' || character == L'\n' || character == 0x1B;
@@ -608,22 +643,72 @@ private:
     }
     // A full field takes no more characters. A Windows edit then tells its parent
     // EN_MAXTEXT alone; Wine's also reports a change of the text it left as it was.
-    bool Swallows(WPARAM character) const noexcept override {
+    // A character outside the Basic Multilingual Plane comes as two, its high half first,
+    // and an edit takes each half that fits: one that does not fit whole is left out here
+    // whole, its low half with its high one, so that the edit never keeps half a pair.
+    bool Swallows(WPARAM character) noexcept override {
         if (FocusWindow::Swallows(character)) {
+            return true;
+        }
+        const bool droppedHigh = std::exchange(droppedHigh_, false);
+        if (IsLowSurrogate(static_cast<char16_t>(character)) && droppedHigh) {
             return true;
         }
         if (character < 0x20 || character == 0x7F) {
             return false; // Backspace and the control characters of Ctrl+A, Ctrl+V, ...
         }
+        const Room room = RoomLeft();
+        if (room.selectionEmpty && room.units <= 0) {
+            return true;
+        }
+        if (IsHighSurrogate(static_cast<char16_t>(character)) && room.units < 2) {
+            droppedHigh_ = true;
+            return true;
+        }
+        return false;
+    }
+
+    // The code units the limit leaves for what replaces the selection.
+    struct Room {
+        long long units;
+        bool selectionEmpty;
+    };
+    Room RoomLeft() const noexcept {
         DWORD start = 0;
         DWORD end = 0;
         SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));
-        const auto limit = static_cast<LRESULT>(SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0));
-        return start == end && GetWindowTextLengthW(Handle()) >= limit;
+        const auto limit = static_cast<long long>(SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0));
+        const long long length = GetWindowTextLengthW(Handle());
+        return {limit - (length - (static_cast<long long>(end) - start)), start == end};
+    }
+
+    // The edit pastes the clipboard's leading part that fits, cut at a code unit. Where that
+    // cut falls inside a pair, the limit is one unit lower while the edit pastes, so that
+    // the pair is left out whole. Where nothing fits, the paste changes nothing (Wine's edit
+    // would report a change of the text it left as it was).
+    LRESULT Paste(WPARAM wParam, LPARAM lParam) {
+        const Room room = RoomLeft();
+        if (room.units <= 0) {
+            return 0;
+        }
+        if (!ClipboardCutSplitsAPair(Handle(), static_cast<std::size_t>(room.units))) {
+            return DefSubclassProc(Handle(), WM_PASTE, wParam, lParam);
+        }
+        if (room.units == 1) {
+            return 0;
+        }
+        const LRESULT limit = SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0);
+        SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(limit - 1), 0);
+        const LRESULT result = DefSubclassProc(Handle(), WM_PASTE, wParam, lParam);
+        SendMessageW(Handle(), EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
+        return result;
     }
 
     std::optional<LRESULT> Answer(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PASTE) {
+            return Paste(wParam, lParam);
+        }
         if (message == WM_GETOBJECT && served_ && static_cast<LONG>(lParam) == OBJID_CLIENT) {
             if (const LRESULT object = NamedAccessible::Serve(Handle(), wParam, name_);
                 object != 0) {
@@ -638,6 +723,8 @@ private:
     AccessibleNames& names_;
     std::wstring name_;
     std::string beforeComposition_;
+    // The high half of a pair that Swallows() left out: its low half follows it out.
+    bool droppedHigh_ = false;
     // Annotated on the system's object, or served by Answer().
     bool annotated_ = false;
     bool served_ = false;
@@ -674,7 +761,7 @@ private:
     }
 
     // A button takes Space only as a key.
-    bool Swallows(WPARAM character) const noexcept override {
+    bool Swallows(WPARAM character) noexcept override {
         return character == L' ' || FocusWindow::Swallows(character);
     }
 
