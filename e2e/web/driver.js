@@ -140,14 +140,6 @@ export async function tabTo(app, input, name, backwards = false) {
     'focus after ' + (backwards ? 'Shift+Tab' : 'Tab'));
 }
 
-// Every field filled: string, word, and the result by a click (focus ends on the button).
-export async function fillAll(app, input) {
-  await enterInputs(app, input, 'Wortsuche im String', 'im');
-  await clickButton(app, input);
-  await requireEventually(() => app.text(RESULT), '11', RESULT);
-  await requireEventually(() => app.focusName(), BUTTON, 'focus after the click');
-}
-
 // Waits until the page has handled the input sent so far: a task queued behind it runs
 // after the input's events (each CDP key or mouse event returns once the page took it),
 // and the runtime's wake-up (a timeout of 0) has run before a second one.
