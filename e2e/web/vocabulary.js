@@ -2,7 +2,8 @@
 // the page: keys by playwright's names through CDP, clicks at the elements' boxes, the
 // clipboard by the page's clipboard API, and what the controls show read from the DOM.
 import {CaseAbort, WAIT_MS, describe, fail, require, requireEventually} from './check.js';
-import {withApp, mixedTextOfUtf8Size, whole, caretAtEnd, kindOf, config} from './driver.js';
+import {withApp, mixedTextOfUtf8Size, whole, caretAtEnd, kindOf, config, settle, editState,
+  charPoint} from './driver.js';
 
 // The table's key names as playwright's; a letter is itself.
 const KEYS = {
@@ -99,7 +100,7 @@ class Run {
     const word = step !== null && typeof step === 'object' ? Object.keys(step)[0] : undefined;
     const act = {
       type: () => this.type(step), press: () => this.press(step), hold: () => this.hold(step),
-      release: () => this.letGo(step), click: () => this.click(step),
+      release: () => this.letGo(step), click: () => this.click(step), drag: () => this.drag(step),
       paste: () => this.paste(step), do: () => this.routine(step),
       repeat: () => this.repeat(step), for_edit: () => this.forEdit(step),
       expect: () => this.expect(step),
@@ -153,11 +154,29 @@ class Run {
   // An edit near its right end (past a short text: the caret goes to the end), anything
   // else at its middle.
   async click(step) {
-    known(step, ['click']);
+    known(step, ['click', 'at', 'on', 'count']);
     const name = this.ctl(step.click);
+    if (step.at !== undefined) {
+      const p = await charPoint(this.app, name, step.at, false);
+      await this.input.click(p.x, p.y);
+      return;
+    }
+    if (step.on !== undefined) {
+      const p = await charPoint(this.app, name, step.on, true);
+      await this.input.click(p.x, p.y, {clickCount: step.count || 1});
+      return;
+    }
     const c = await this.app.center(name);
     require(c !== null, name + ' is there');
     await this.input.click(kindOf(name) === 'edit' ? c.right - 5 : c.x, c.y);
+  }
+
+  async drag(step) {
+    known(step, ['drag', 'from', 'to']);
+    const name = this.ctl(step.drag);
+    const a = await charPoint(this.app, name, step.from, false);
+    const b = await charPoint(this.app, name, step.to, false);
+    await this.input.drag(a, b);
   }
 
   async paste(step) {
@@ -195,14 +214,16 @@ class Run {
   async expect(step) {
     known(step, ['expect']);
     const e = step.expect;
-    known(e, ['focus', 'field', 'text', 'selection', 'texts', 'default_look', 'window',
+    known(e, ['focus', 'field', 'text', 'caret', 'selection', 'texts', 'default_look', 'window',
       'within_s']);
     const wait = e.within_s !== undefined ? e.within_s * 1000 : WAIT_MS;
     const app = this.app;
     if (e.focus !== undefined) {
       await requireEventually(() => app.focusName(), this.ctl(e.focus), 'focus', wait);
     }
-    if (e.field !== undefined) {
+    if (e.caret !== undefined) {
+      await this.expectState(e, wait);
+    } else if (e.field !== undefined) {
       const field = this.ctl(e.field);
       if (e.text !== undefined) {
         await requireEventually(() => app.text(field), textValue(e.text), field, wait);
@@ -216,7 +237,8 @@ class Run {
         await requireEventually(() => app.selection(field), selection(shown),
           field + ' selection (of ' + describe(shown) + ')', wait);
       }
-    } else if (e.text !== undefined || e.selection !== undefined) {
+    }
+    if (e.field === undefined && (e.text !== undefined || e.selection !== undefined)) {
       throw new StepError('expect: text and selection are a field\'s');
     }
     for (const [name, want] of Object.entries(e.texts || {})) {
@@ -244,6 +266,18 @@ class Run {
       require((await app.exitCode()) === null, 'the program runs (no exit code shown)');
       require((await app.layout()) !== null, 'the form is still there');
     }
+  }
+
+  // A field's text, caret and selection at once, read after the page has handled the input
+  // sent so far (a step that must change nothing is read after it).
+  async expectState(e, wait) {
+    if (e.field === undefined || e.text === undefined || e.selection === undefined) {
+      throw new StepError('expect: a caret goes with a field\'s text and selection');
+    }
+    const field = this.ctl(e.field);
+    await settle(this.app);
+    await requireEventually(() => editState(this.app, field), [textValue(e.text), e.caret,
+      e.selection], field + ' (text, caret, selection)', wait);
   }
 }
 

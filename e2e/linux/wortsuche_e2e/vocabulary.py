@@ -4,9 +4,10 @@ clipboard by xclip (X11) or the seat's selection (Wayland), and what the control
 back through AT-SPI."""
 
 from .app import Config, clipboard_with, scr, with_app
-from .atspi import extents
+from .atspi import edit_state, extents
 from .checks import WAIT_S, CaseAbort, describe, fail, poll_until, require, require_eventually
-from .steps import caret_at_end, center, whole
+from .steps import (Settle, caret_at_end, center, click_at_offset, click_char, drag_offsets,
+                    whole)
 from .utf import mixed_text_of_utf8_size
 
 # The table's key names as X keysyms; a letter is its lower-case keysym.
@@ -53,6 +54,7 @@ class Run:
     def __init__(self, app, routines, edit):
         self.app, self.routines, self.edit = app, routines, edit
         self.clips, self.held = [], []
+        self.settle = None
 
     def ctl(self, name):
         if name in ("$edit", "$next", "$previous"):
@@ -65,6 +67,8 @@ class Run:
         return name
 
     def close(self):
+        if self.settle is not None:
+            self.settle.close()
         for k in self.held:
             scr().key_up(k)
         for c in self.clips:
@@ -141,8 +145,18 @@ class Run:
             self.held.remove(key)
 
     def do_click(self, step):
-        self.keys(step, ["click"])
-        self.click(self.ctl(step["click"]))
+        self.keys(step, ["click", "at", "on", "count"])
+        field = self.ctl(step["click"])
+        if "at" in step:
+            click_at_offset(field, step["at"])(self.app)
+        elif "on" in step:
+            click_char(field, step["on"], step.get("count", 1))(self.app)
+        else:
+            self.click(field)
+
+    def do_drag(self, step):
+        self.keys(step, ["drag", "from", "to"])
+        drag_offsets(self.ctl(step["drag"]), step["from"], step["to"])(self.app)
 
     def do_paste(self, step):
         self.keys(step, ["paste"])
@@ -171,13 +185,15 @@ class Run:
     def do_expect(self, step):
         self.keys(step, ["expect"])
         e = step["expect"]
-        self.keys(e, ["focus", "field", "text", "selection", "texts", "default_look", "window",
-                      "within_s"])
+        self.keys(e, ["focus", "field", "text", "caret", "selection", "texts", "default_look",
+                      "window", "within_s"])
         wait = e.get("within_s", WAIT_S)
         app = self.app
         if "focus" in e:
             require_eventually(app.focus_name, self.ctl(e["focus"]), "focus", wait)
-        if "field" in e:
+        if "caret" in e:
+            self.expect_state(e, wait)
+        elif "field" in e:
             field = self.ctl(e["field"])
             if "text" in e:
                 want = text_value(e["text"])
@@ -189,7 +205,7 @@ class Run:
                 shown = app.text(field)
                 require_eventually(lambda: app.selection(field), sel(shown),
                                    "%s selection (of %s)" % (field, describe(shown)), wait)
-        elif "text" in e or "selection" in e:
+        if "field" not in e and ("text" in e or "selection" in e):
             raise StepError("expect: text and selection are a field's")
         for name, want in e.get("texts", {}).items():
             field = self.ctl(name)
@@ -206,6 +222,20 @@ class Run:
                 raise StepError("no window state %s" % describe(str(e["window"])))
             require(app.running(), "the program runs")
             require(Config.session.viewable(app.win), "the window is viewable")
+
+    def expect_state(self, e, wait):
+        """A field's text, caret and selection at once, read after the program has taken
+        in the input sent so far (a step that must change nothing is read after it)."""
+        if "field" not in e or "text" not in e or "selection" not in e:
+            raise StepError("expect: a caret goes with a field's text and selection")
+        field = self.ctl(e["field"])
+        sel = e["selection"]
+        want = (text_value(e["text"]), e["caret"], tuple(sel) if sel is not None else None)
+        if self.settle is None:
+            self.settle = Settle(self.app)
+        self.settle()
+        require_eventually(lambda: edit_state(self.app.ctl[field]), want,
+                           "%s (text, caret, selection)" % field, wait)
 
 
 def run_scenario(entry, routines, edit=None):
