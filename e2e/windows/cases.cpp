@@ -103,6 +103,30 @@ void Scenarios::place(const std::string& scenario, bool each_edit, std::string c
     add_row_case(std::move(case_name), entry.not_on_wine, std::move(body));
 }
 
+namespace {
+
+// Where a case stands in the table's order: a scenario's cases at their scenario, the rows
+// of a group (length/unicode/...) just before its first scenario, as the other drivers run
+// them.
+size_t table_rank(const std::string& case_name) {
+    const auto& scenarios = table().scenarios;
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string& s = scenarios[i].name;
+        if (case_name == s || case_name.rfind(s + "/", 0) == 0) {
+            return 2 * i + 1;
+        }
+    }
+    const std::string group = case_name.substr(0, case_name.find('/') + 1);
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+        if (scenarios[i].name.rfind(group, 0) == 0) {
+            return 2 * i;
+        }
+    }
+    return 2 * scenarios.size();
+}
+
+} // namespace
+
 void register_cases() {
     if (!table().error.empty()) {
         // Nothing can run on a table that was not read.
@@ -119,6 +143,7 @@ void register_cases() {
     noform_cases(scenarios);
     soak_cases(scenarios);
     scenarios.finish();
+    suite().order_by(table_rank);
 }
 
 } // namespace e2e
