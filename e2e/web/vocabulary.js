@@ -102,7 +102,7 @@ class Run {
       type: () => this.type(step), press: () => this.press(step), hold: () => this.hold(step),
       release: () => this.letGo(step), click: () => this.click(step), drag: () => this.drag(step),
       paste: () => this.paste(step), do: () => this.routine(step),
-      repeat: () => this.repeat(step), for_edit: () => this.forEdit(step),
+      repeat: () => this.repeat(step), 'for_edit': () => this.forEdit(step),
       expect: () => this.expect(step),
     }[word];
     if (!act) {
