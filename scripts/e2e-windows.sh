@@ -21,8 +21,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "$1" && pwd)"
 shift
 
-driver="$build/e2e/wortsuche_e2e.exe"
-bare="$build/e2e/bare_window.exe"
+driver="$build/e2e/windows/wortsuche_e2e.exe"
+bare="$build/e2e/windows/bare_window.exe"
 contract="$build/tests/backend/backend_contract_win32.exe"
 app="$(realpath -m "${WORTSUCHE_E2E_APP:-$build/app/wortsuche.exe}")"
 winelog="$build/e2e-wine.log"

@@ -4,6 +4,7 @@
 // implementation here, and one implemented here that the table does not list, are
 // failing cases; an entry marked "not_on": {"web": ...} is skipped with its reason.
 import {notOnHere} from './table.js';
+import {runScenario} from './vocabulary.js';
 
 export class Cases {
   constructor(table) {
@@ -40,11 +41,20 @@ export class Cases {
       listed.add(name);
       const each = entry.each === 'edit';
       const names = each ? this.table.edits.map((e) => name + '/' + e) : [name];
-      const impl = this.implemented.get(name);
+      let impl = this.implemented.get(name);
       const reason = notOnHere(entry);
+      if (entry.steps !== undefined) {
+        // The table's steps, carried out by the vocabulary; code of the same name is a
+        // second implementation, which fails.
+        impl = impl ? {twice: true} : {each, body: (edit) => runScenario(entry,
+          this.table.routines, edit === undefined ? null : edit)};
+      }
       names.forEach((caseName, i) => {
         if (reason) {
           this.list.push({name: caseName, skip: 'not on the web: ' + reason});
+        } else if (impl && impl.twice) {
+          this.failing(caseName, 'e2e/cases.json has steps for this scenario, and the web ' +
+            'driver code');
         } else if (!impl) {
           this.failing(caseName, 'e2e/cases.json lists this scenario, but the web driver ' +
             'has no implementation of it');
@@ -54,7 +64,8 @@ export class Cases {
             : 'e2e/cases.json runs this scenario once, the web driver for each edit');
         } else {
           const edit = this.table.edits[i];
-          this.list.push({name: caseName, body: each ? () => impl.body(edit) : impl.body});
+          this.list.push({name: caseName,
+            body: each ? () => impl.body(edit) : () => impl.body()});
         }
       });
     }

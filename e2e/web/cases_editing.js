@@ -1,44 +1,12 @@
-// Editing in the fields, step by step: after each step the field's text, caret and
-// selection as the page has them (selectionStart/End/Direction, in UTF-16 units), and
-// the length field's count of the string field. The fields are the browser's own text
-// inputs, so they edit as Chromium's do on a Linux desktop: a word move right stops at
-// the end of the word, a double click takes the word without the space after it, and
-// Ctrl+Y redoes as Ctrl+Shift+Z does.
+// Editing in the fields, step by step, where it is code (typing and the mouse are steps of
+// the table): after each step the field's text, caret and selection as the page has them
+// (selectionStart/End/Direction, in UTF-16 units), and the length field's count of the
+// string field. The fields are the browser's own text inputs, so they edit as Chromium's
+// do on a Linux desktop: a word move right stops at the end of the word, a double click
+// takes the word without the space after it, and Ctrl+Y redoes as Ctrl+Shift+Z does.
 import {checkEq, checkEventually} from './check.js';
-import {withApp, clickInto, clickButton, settle, utf8Length, STRING, LENGTH, WORD, BUTTON} from
-  './driver.js';
-
-// A field's [text, caret, selection]: the selection [start, end], or null without one;
-// the caret is the selection's moving end.
-function editState(app, field) {
-  return app.evaluate((id) => {
-    const e = document.getElementById(id);
-    const caret = e.selectionDirection === 'backward' ? e.selectionStart : e.selectionEnd;
-    const sel = e.selectionStart === e.selectionEnd ? null : [e.selectionStart, e.selectionEnd];
-    return [e.value, caret, sel];
-  }, field);
-}
-
-// Where a click puts the caret before the character at `offset`, or a point on that
-// character (for double and triple clicks), in the page's coordinates: the text measured
-// in the field's own font from the start of its content box, less its scrolling. The
-// point on a character is a third into it: a click there puts the caret before it, and
-// Chromium takes the word that follows the caret (at the very middle, the caret may go
-// after the character, and a double click take the space after the word).
-function charPoint(app, field, offset, middle) {
-  return app.evaluate(([id, at, mid]) => {
-    const e = document.getElementById(id);
-    const style = getComputedStyle(e);
-    const context = document.createElement('canvas').getContext('2d');
-    context.font = style.font;
-    const width = (s) => context.measureText(s).width;
-    const r = e.getBoundingClientRect();
-    const start = r.left + e.clientLeft + parseFloat(style.paddingLeft) - e.scrollLeft;
-    const before = width(e.value.slice(0, at));
-    const x = mid ? start + (2 * before + width(e.value.slice(0, at + 1))) / 3 : start + before;
-    return {x, y: r.top + r.height / 2};
-  }, [field, offset, middle]);
-}
+import {withApp, clickInto, clickButton, settle, editState, utf8Length, STRING, LENGTH, WORD,
+  BUTTON} from './driver.js';
 
 const typing = (text) => (app, input) => input.type(text);
 const key = (name, times = 1) => (app, input) => input.press(name, times);
@@ -48,28 +16,6 @@ const both = (...acts) => async (app, input) => {
     await act(app, input);
   }
 };
-
-function clickAtOffset(field, offset) {
-  return async (app, input) => {
-    const p = await charPoint(app, field, offset, false);
-    await input.click(p.x, p.y);
-  };
-}
-
-function clickChar(field, offset, count) {
-  return async (app, input) => {
-    const p = await charPoint(app, field, offset, true);
-    await input.click(p.x, p.y, {clickCount: count});
-  };
-}
-
-function dragOffsets(field, start, end) {
-  return async (app, input) => {
-    const a = await charPoint(app, field, start, false);
-    const b = await charPoint(app, field, end, false);
-    await input.drag(a, b);
-  };
-}
 
 function clipboardHolds(expected) {
   return async (app, input) => {
@@ -99,42 +45,10 @@ async function runSteps(app, input, steps) {
   }
 }
 
-const GERMAN = 'Grüße aus Köln';
-const UMLAUTS = ' äöü ÄÖÜ ß';
-const E_ACUTE = 'e\u0301';
-const EMOJI = '\u{1F600}';
 const SENTENCE = 'Wortsuche im String';
 const PHRASE = 'Grüße aus Köln ist gut';
 
 export function editingCases(cases) {
-  cases.scenario('editing/typing_umlauts_marks_and_emoji', () => withApp(async (app, input) => {
-    const g = GERMAN + UMLAUTS;
-    const n = g.length;
-    await runSteps(app, input, [
-      step('typing ' + GERMAN, typing(GERMAN), STRING, GERMAN, GERMAN.length),
-      step('typing ' + UMLAUTS, typing(UMLAUTS), STRING, g, n),
-      step('Backspace over ß', key('Backspace'), STRING, g.slice(0, -1), n - 1),
-      step('typing ß again', typing('ß'), STRING, g, n),
-      // e with a combining accent: Backspace takes the accent only, Left passes both at
-      // once, and Delete takes both.
-      step('typing e and a combining acute', typing(E_ACUTE), STRING, g + E_ACUTE, n + 2),
-      step('Backspace after e and its accent', key('Backspace'), STRING, g + 'e', n + 1),
-      step('typing the accent again', typing('\u0301'), STRING, g + E_ACUTE, n + 2),
-      step('typing x', typing('x'), STRING, g + E_ACUTE + 'x', n + 3),
-      step('Left over x', key('ArrowLeft'), STRING, g + E_ACUTE + 'x', n + 2),
-      step('Left over e and its accent', key('ArrowLeft'), STRING, g + E_ACUTE + 'x', n),
-      step('Delete of e and its accent', key('Delete'), STRING, g + 'x', n),
-      step('End', key('End'), STRING, g + 'x', n + 1),
-      // An emoji is two UTF-16 units, which the offsets count; one Backspace takes it.
-      step('typing an emoji', typing(EMOJI), STRING, g + 'x' + EMOJI, n + 3),
-      step('typing y', typing('y'), STRING, g + 'x' + EMOJI + 'y', n + 4),
-      step('Left over y', key('ArrowLeft'), STRING, g + 'x' + EMOJI + 'y', n + 3),
-      step('Backspace over the emoji', key('Backspace'), STRING, g + 'xy', n + 1),
-      step('Backspace over x', key('Backspace'), STRING, g + 'y', n),
-      step('Delete of y', key('Delete'), STRING, g, n),
-    ]);
-  }));
-
   cases.scenario('editing/word_moves_home_end_and_shift_selections',
     () => withApp(async (app, input) => {
       const p = PHRASE; // words 0-5, 6-9, 10-14, 15-18 and 19-22
@@ -162,29 +76,6 @@ export function editingCases(cases) {
         step('Shift+Ctrl+Right', key('Control+Shift+ArrowRight'), STRING, p, 5, [0, 5]),
         step('Shift+End', key('Shift+End'), STRING, p, end, [0, end]),
         step('typing over the selection', typing('ok'), STRING, 'ok', 2),
-      ]);
-    }));
-
-  cases.scenario('editing/mouse_click_drag_double_and_triple_click',
-    () => withApp(async (app, input) => {
-      const s = SENTENCE; // "im" is 10 to 12, "String" 13 to 19
-      const end = s.length;
-      await runSteps(app, input, [
-        step('typing ' + s, typing(s), STRING, s, end),
-        step('a click between h and e', clickAtOffset(STRING, 8), STRING, s, 8),
-        step('a click between W and o', clickAtOffset(STRING, 1), STRING, s, 1),
-        step('a drag from o to e', dragOffsets(STRING, 1, 8), STRING, s, 8, [1, 8]),
-        step('a drag from g back to r', dragOffsets(STRING, 18, 15), STRING, s, 15, [15, 18]),
-        step('a click between n and g', clickAtOffset(STRING, 18), STRING, s, 18),
-        step('a double click on the m of im', clickChar(STRING, 11, 2), STRING, s, 12, [10, 12]),
-        step('a double click on the n of String', clickChar(STRING, 17, 2), STRING, s, end,
-          [13, end]),
-        step('a double click on the h of Wortsuche', clickChar(STRING, 7, 2), STRING, s, 9,
-          [0, 9]),
-        step('a triple click on the n of String', clickChar(STRING, 17, 3), STRING, s, end,
-          [0, end]),
-        step('a click between W and o', clickAtOffset(STRING, 1), STRING, s, 1),
-        step('Shift+End after the click', key('Shift+End'), STRING, s, end, [1, end]),
       ]);
     }));
 

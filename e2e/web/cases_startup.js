@@ -1,11 +1,11 @@
-// The start state: the program comes up with the focus in the string field, the edits
-// empty, and typing goes to the string field.
+// The start: the program comes up with the focus in the string field, without any help
+// from the driver (the other start cases are steps of the table).
 import {checkEq, checkEventually, require} from './check.js';
 import {App, START_WAIT_MS} from './page.js';
 import {Input} from './input.js';
-import {withApp, config, STRING, LENGTH, WORD, RESULT} from './driver.js';
+import {config, STRING} from './driver.js';
 
-export function startupCases(cases, table) {
+export function startupCases(cases) {
   // Without any help from the driver: the page has the focus, and the first focus is in
   // the string field once the runtime is ready.
   cases.scenario('startup/comes_up_active_with_focus_in_string_field', async () => {
@@ -23,19 +23,4 @@ export function startupCases(cases, table) {
       await app.close();
     }
   });
-
-  cases.scenario('startup/edits_empty', () => withApp(async (app) => {
-    for (const e of table.edits) {
-      checkEq(e + '=' + JSON.stringify(await app.text(e)), e + '=""', 'text');
-    }
-  }));
-
-  cases.scenario('startup/typing_goes_to_string_field_without_click',
-    () => withApp(async (app, input) => {
-      await input.type('Hallo');
-      await checkEventually(() => app.text(STRING), 'Hallo', STRING);
-      await checkEventually(() => app.text(LENGTH), '5', LENGTH);
-      checkEq(await app.text(WORD), '', WORD);
-      checkEq(await app.text(RESULT), '', RESULT);
-    }));
 }

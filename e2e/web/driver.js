@@ -140,12 +140,36 @@ export async function tabTo(app, input, name, backwards = false) {
     'focus after ' + (backwards ? 'Shift+Tab' : 'Tab'));
 }
 
-// Every field filled: string, word, and the result by a click (focus ends on the button).
-export async function fillAll(app, input) {
-  await enterInputs(app, input, 'Wortsuche im String', 'im');
-  await clickButton(app, input);
-  await requireEventually(() => app.text(RESULT), '11', RESULT);
-  await requireEventually(() => app.focusName(), BUTTON, 'focus after the click');
+// A field's [text, caret, selection]: the selection [start, end], or null without one;
+// the caret is the selection's moving end.
+export function editState(app, field) {
+  return app.evaluate((id) => {
+    const e = document.getElementById(id);
+    const caret = e.selectionDirection === 'backward' ? e.selectionStart : e.selectionEnd;
+    const sel = e.selectionStart === e.selectionEnd ? null : [e.selectionStart, e.selectionEnd];
+    return [e.value, caret, sel];
+  }, field);
+}
+
+// Where a click puts the caret before the character at `offset`, or a point on that
+// character (for double and triple clicks), in the page's coordinates: the text measured
+// in the field's own font from the start of its content box, less its scrolling. The
+// point on a character is a third into it: a click there puts the caret before it, and
+// Chromium takes the word that follows the caret (at the very middle, the caret may go
+// after the character, and a double click take the space after the word).
+export function charPoint(app, field, offset, middle) {
+  return app.evaluate(([id, at, mid]) => {
+    const e = document.getElementById(id);
+    const style = getComputedStyle(e);
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = style.font;
+    const width = (s) => context.measureText(s).width;
+    const r = e.getBoundingClientRect();
+    const start = r.left + e.clientLeft + parseFloat(style.paddingLeft) - e.scrollLeft;
+    const before = width(e.value.slice(0, at));
+    const x = mid ? start + (2 * before + width(e.value.slice(0, at + 1))) / 3 : start + before;
+    return {x, y: r.top + r.height / 2};
+  }, [field, offset, middle]);
 }
 
 // Waits until the page has handled the input sent so far: a task queued behind it runs

@@ -20,7 +20,6 @@ import {layoutCases} from './cases_layout.js';
 import {startupCases} from './cases_startup.js';
 import {lengthCases} from './cases_length.js';
 import {searchCases} from './cases_search.js';
-import {focusCases} from './cases_focus.js';
 import {keyCases} from './cases_keys.js';
 import {editingCases} from './cases_editing.js';
 import {noformCases} from './cases_noform.js';
@@ -97,8 +96,8 @@ if (table.error) {
 } else {
   config.table = table;
   const cases = new Cases(table);
-  for (const add of [layoutCases, startupCases, lengthCases, searchCases, focusCases,
-    keyCases, editingCases, noformCases, soakCases]) {
+  for (const add of [layoutCases, startupCases, lengthCases, searchCases, keyCases,
+    editingCases, noformCases, soakCases]) {
     add(cases, table);
   }
   if (!existsSync(config.app) || !existsSync(config.noform)) {

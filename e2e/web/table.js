@@ -107,7 +107,7 @@ export function loadTable(path) {
     return {error: path + ': ' + error.message};
   }
   if (!r.object(data, 'the table', ['window', 'controls', 'length', 'search', 'arrows',
-    'scenarios'], [])) {
+    'scenarios'], ['routines'])) {
     return {error: r.problems.join('\n')};
   }
   const window = data.window;
@@ -168,17 +168,24 @@ export function loadTable(path) {
       'Left, Up, Right or Down', where);
     r.kind(row, 'to', (v) => byName.has(v), 'a control of the table', where);
   });
-  const scenarios = r.rows(data, 'scenarios', ['name'], ['each'], (row, where) => {
+  const scenarios = r.rows(data, 'scenarios', ['name'], ['each', 'steps'], (row, where) => {
     r.string(row, 'name', where, true);
     r.kind(row, 'each', (v) => v === 'edit', '"edit"', where);
+    r.kind(row, 'steps', Array.isArray, 'a list of steps', where);
   });
+  const routines = data.routines || {};
+  if (r.object(routines, 'routines', [], Object.keys(routines))) {
+    for (const name of Object.keys(routines)) {
+      r.kind(routines, name, Array.isArray, 'a list of steps', 'routines');
+    }
+  }
   if (r.problems.length > 0) {
     return {error: r.problems.join('\n')};
   }
   const tabOrder = controls.filter((c) => c.tab_order !== null)
     .sort((a, b) => a.tab_order - b.tab_order).map((c) => c.name);
   return {
-    window, controls, byName, length, search, arrows, scenarios, tabOrder,
+    window, controls, byName, length, search, arrows, scenarios, routines, tabOrder,
     edits: controls.filter((c) => c.kind === 'edit').map((c) => c.name),
     labels: controls.filter((c) => c.kind === 'label').map((c) => c.name),
     nextInTabOrder(name, step) {

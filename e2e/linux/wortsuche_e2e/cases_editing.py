@@ -1,6 +1,6 @@
-"""The editing cases: the string and word fields worked by keyboard and mouse as a user would, each
-step read back through AT-SPI (text, caret offset, selection) and held to the state
-written by hand for it."""
+"""The editing cases in code: the string and word fields worked by keyboard and mouse as a user
+would, each step read back through AT-SPI (text, caret offset, selection) and held to the
+state written by hand for it. (Typing and the mouse are steps of the table.)"""
 
 import time
 
@@ -11,49 +11,14 @@ from .cases import scenario
 from .checks import (WAIT_S, check, check_eq, check_eventually, describe, out, poll_until, require,
                      require_eventually)
 from .steps import (CTRL, CTRL_SHIFT, SHIFT, STRING, WORD, Step, both, char_extents, chord,
-                    Settle, click_at_offset, click_char, clipboard_holds, drag_offsets, into,
-                    key, run_steps, typing)
+                    Settle, click_at_offset, click_char, clipboard_holds, into, key, run_steps,
+                    typing)
 
 
-# Typed by the editing cases (and so on the keymap weston takes at its start).
-GERMAN = "Grüße aus Köln"
-UMLAUTS = " äöü ÄÖÜ ß"
-E_ACUTE = "e\u0301"  # e and a combining acute accent: one character on screen, two code points
-EMOJI = "\U0001F600"
+# Typed by the editing cases in code (and so on the keymap weston takes at its start).
 SENTENCE = "Wortsuche im String"
 PHRASE = "Grüße aus Köln ist gut"
-EDITING_TYPED = GERMAN + UMLAUTS + E_ACUTE + "xy" + PHRASE + SENTENCE + "neues Wort"
-
-
-@scenario("editing/typing_umlauts_marks_and_emoji")
-def editing_typing():
-    g = GERMAN + UMLAUTS
-    n = len(g)
-    steps = [
-        Step("typing %s" % describe(GERMAN), typing(GERMAN), STRING, GERMAN, len(GERMAN)),
-        Step("typing %s" % describe(UMLAUTS), typing(UMLAUTS), STRING, g, n),
-        Step("Backspace over ß", key("BackSpace"), STRING, g[:-1], n - 1),
-        Step("typing ß again", typing("ß"), STRING, g, n),
-        # e with a combining accent: one Backspace takes the accent only, Left passes both
-        # at once, and Delete takes both.
-        Step("typing e and a combining acute", typing(E_ACUTE), STRING, g + E_ACUTE, n + 2),
-        Step("Backspace after e and its accent", key("BackSpace"), STRING, g + "e", n + 1),
-        Step("typing the accent again", typing("\u0301"), STRING, g + E_ACUTE, n + 2),
-        Step("typing x", typing("x"), STRING, g + E_ACUTE + "x", n + 3),
-        Step("Left over x", key("Left"), STRING, g + E_ACUTE + "x", n + 2),
-        Step("Left over e and its accent", key("Left"), STRING, g + E_ACUTE + "x", n),
-        Step("Delete of e and its accent", key("Delete"), STRING, g + "x", n),
-        Step("End", key("End"), STRING, g + "x", n + 1),
-        # An emoji is one code point, and two UTF-16 units, which Qt's AT-SPI offsets
-        # count: the caret after it is one further on. One Backspace takes it whole.
-        Step("typing an emoji", typing(EMOJI), STRING, g + "x" + EMOJI, n + 3),
-        Step("typing y", typing("y"), STRING, g + "x" + EMOJI + "y", n + 4),
-        Step("Left over y", key("Left"), STRING, g + "x" + EMOJI + "y", n + 3),
-        Step("Backspace over the emoji", key("BackSpace"), STRING, g + "xy", n + 1),
-        Step("Backspace over x", key("BackSpace"), STRING, g + "y", n),
-        Step("Delete of y", key("Delete"), STRING, g, n),
-    ]
-    with_app(lambda app: run_steps(app, steps))
+EDITING_TYPED = PHRASE + SENTENCE + "neues Wort"
 
 
 @scenario("editing/word_moves_home_end_and_shift_selections")
@@ -82,31 +47,6 @@ def editing_word_moves():
         Step("Shift+Ctrl+Right", chord(CTRL_SHIFT, "Right"), STRING, p, 6, (0, 6)),
         Step("Shift+End", chord(SHIFT, "End"), STRING, p, end, (0, end)),
         Step("typing over the selection", typing("ok"), STRING, "ok", 2),
-    ]
-    with_app(lambda app: run_steps(app, steps))
-
-
-@scenario("editing/mouse_click_drag_double_and_triple_click")
-def editing_mouse():
-    s = SENTENCE  # "Wortsuche im String": "im" is 10 to 12, "String" 13 to 19
-    end = len(s)
-    steps = [
-        Step("typing %s" % describe(s), typing(s), STRING, s, end),
-        Step("a click between h and e", click_at_offset(STRING, 8), STRING, s, 8),
-        Step("a click between W and o", click_at_offset(STRING, 1), STRING, s, 1),
-        Step("a drag from o to e", drag_offsets(STRING, 1, 8), STRING, s, 8, (1, 8)),
-        Step("a drag from g back to r", drag_offsets(STRING, 18, 15), STRING, s, 15, (15, 18)),
-        Step("a click between n and g", click_at_offset(STRING, 18), STRING, s, 18),
-        Step("a double click on the m of im", click_char(STRING, 11, 2), STRING, s, 12,
-             (10, 12)),
-        Step("a double click on the n of String", click_char(STRING, 17, 2), STRING, s, end,
-             (13, end)),
-        Step("a double click on the h of Wortsuche", click_char(STRING, 7, 2), STRING, s, 9,
-             (0, 9)),
-        Step("a triple click on the n of String", click_char(STRING, 17, 3), STRING, s, end,
-             (0, end)),
-        Step("a click between W and o", click_at_offset(STRING, 1), STRING, s, 1),
-        Step("Shift+End after the click", chord(SHIFT, "End"), STRING, s, end, (1, end)),
     ]
     with_app(lambda app: run_steps(app, steps))
 

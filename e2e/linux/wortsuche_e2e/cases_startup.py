@@ -1,9 +1,9 @@
-"""The cases of the start: the window comes up active with the focus in the string field,
-the edits empty, and typing goes to the string field."""
+"""The case of the start: the window comes up active with the focus in the string field,
+without any help from the driver (the other start cases are steps of the table)."""
 
-from .app import App, Config, require_started, scr, with_app
+from .app import App, Config, require_started, scr
 from .cases import scenario
-from .checks import check_eq, check_eventually, describe, require
+from .checks import check_eq, check_eventually, require
 
 
 @scenario("startup/comes_up_active_with_focus_in_string_field")
@@ -24,22 +24,3 @@ def startup_comes_up_active():
         check_eq(app.close(), 0, "exit code")
     finally:
         app.end()
-
-
-@scenario("startup/edits_empty")
-def startup_edits_empty():
-    def body(app):
-        for c in Config.table.edits:
-            check_eq("%s=%s" % (c, describe(app.text(c))), '%s=""' % c, "text")
-    with_app(body)
-
-
-@scenario("startup/typing_goes_to_string_field_without_click")
-def startup_typing_without_click():
-    def body(app):
-        scr().type_text("Hallo")
-        check_eventually(lambda: app.text("EdtStringEingabe"), "Hallo", "EdtStringEingabe")
-        check_eventually(lambda: app.text("EdtStringZeichenZahl"), "5", "EdtStringZeichenZahl")
-        check_eq(app.text("EdtWortSuche"), "", "EdtWortSuche")
-        check_eq(app.text("EdtErgebnis"), "", "EdtErgebnis")
-    with_app(body)

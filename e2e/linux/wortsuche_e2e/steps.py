@@ -60,14 +60,6 @@ def tab_to(app, c, backwards=False):
     require_eventually(app.focus_name, c, "focus after %s" % ("Shift+Tab" if backwards else "Tab"))
 
 
-def fill_all(app):
-    """Fills every field: string, word, and the result by a click (focus ends on Button1)."""
-    enter_inputs(app, "Wortsuche im String", "im")
-    click_button(app)
-    require_eventually(lambda: app.text("EdtErgebnis"), "11", "EdtErgebnis")
-    require_eventually(app.focus_name, "Button1", "focus after the click")
-
-
 def whole(s):
     return (0, len(s))
 

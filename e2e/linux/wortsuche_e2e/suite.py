@@ -10,7 +10,7 @@ import traceback
 from Xlib import display as xdisplay
 
 # Each case module registers its scenarios as it is imported.
-from . import cases_focus, cases_layout, cases_noform, cases_startup, cases_window  # noqa: F401
+from . import cases_layout, cases_noform, cases_startup, cases_window  # noqa: F401
 from .app import App, Config, Table, require_started, scr
 from .atspi import a11y_init
 from .cases import SCENARIOS
@@ -22,6 +22,7 @@ from .checks import (CASE_LIMITS_S, CASE_LIMIT_S, START_WAIT_S, CaseAbort, CaseT
                      check_eq, check_eventually, describe, fail, out, poll_until, require)
 from .soak import SOAK_PIECES
 from .steps import click_button, click_into
+from .vocabulary import run_scenario, typed_texts
 from .wayland import weston_window
 from .wayland.session import WaylandSession
 from .x11 import Screen, X11Session
@@ -66,11 +67,21 @@ def build_cases(table):
                 cases.append((case_name, body, None))
 
     listed = set()
+    routines = data.get("routines", {})
     for sc in data.get("scenarios", []):
         n = sc["name"]
         listed.add(n)
         add_rows(n.split("/")[0])
         impl = SCENARIOS.get(n)
+        if "steps" in sc:
+            # The table's steps, carried out by the vocabulary; code of the same name is
+            # a second implementation, which fails.
+            impl = None if impl is not None else (
+                lambda edit=None, sc=sc: run_scenario(sc, routines, edit))
+            if impl is None:
+                cases.append((n, None, "scenario %s has steps in the table and code in the "
+                              "Linux driver" % n))
+                continue
         names = [n]
         if sc.get("each") == "edit":
             names = [n + "/" + e for e in table.edits]
@@ -178,15 +189,14 @@ def screenshot(path):
     return 0 if Running.failures == 0 else 1
 
 
-# What the scenarios type besides the table's rows and the soak's pieces (for the keymap
-# that weston takes at its start).
-TYPED_BY_SCENARIOS = ("Hallo ok abc 99 ab x 1 im Wortsuche im String d \u00E4\u20AC" +
-                      EDITING_TYPED)
+# What the scenarios of the driver's own code type besides the table's rows and steps and
+# the soak's pieces (for the keymap that weston takes at its start).
+TYPED_BY_SCENARIOS = "ok abc x d Wortsuche im String" + EDITING_TYPED
 
 
 def typed_characters(table):
     """Every character that a case types."""
-    texts = [TYPED_BY_SCENARIOS] + SOAK_PIECES
+    texts = [TYPED_BY_SCENARIOS] + SOAK_PIECES + typed_texts(table.data)
     for r in table.data.get("length", []):
         texts.append(r["typed"] if "typed" in r else b"".join(
             u.to_bytes(2, "little") for u in r["typed_utf16"]).decode("utf-16-le", "ignore"))

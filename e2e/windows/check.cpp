@@ -2,6 +2,7 @@
 
 #include "utf.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -121,6 +122,11 @@ void Suite::add(std::string name, std::function<void()> body) {
 
 void Suite::skip(std::string name, std::string reason) {
     cases_.push_back({std::move(name), {}, std::move(reason)});
+}
+
+void Suite::order_by(const std::function<size_t(const std::string&)>& rank) {
+    std::stable_sort(cases_.begin(), cases_.end(),
+                     [&](const Case& a, const Case& b) { return rank(a.name) < rank(b.name); });
 }
 
 void Suite::list() const {

@@ -55,7 +55,9 @@ std::wstring text(const App& app, Ctl c);
 std::wstring decimal(size_t n);
 
 // A click near the right end of an edit (past any short text, so the caret goes to the
-// end), or at the middle of anything else; then the focus must be there.
+// end), or at the middle of anything else.
+void click_on(App& app, Ctl c);
+// The same; then the focus must be there.
 void click_into(App& app, Ctl c);
 void click_button(App& app);
 // Types into the focused string field (whose caret is at the end) and waits for the

@@ -107,7 +107,7 @@ std::wstring decimal(size_t n) {
     return std::to_wstring(n);
 }
 
-void click_into(App& app, Ctl c) {
+void click_on(App& app, Ctl c) {
     RECT r{};
     GetWindowRect(app.ctl(c), &r);
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -115,6 +115,10 @@ void click_into(App& app, Ctl c) {
         p.x = r.right - 5;
     }
     REQUIRE(click_at(p));
+}
+
+void click_into(App& app, Ctl c) {
+    click_on(app, c);
     REQUIRE_EVENTUALLY(app.focus_name(), name(c));
 }
 

@@ -69,6 +69,8 @@ public:
     // Returns the number of failed cases, or 1 if no case ran at all.
     int run(const std::vector<std::string>& filters);
     void list() const;
+    // Puts the cases in the order of `rank` of their names, keeping the order of equals.
+    void order_by(const std::function<size_t(const std::string&)>& rank);
 
 private:
     struct Case {

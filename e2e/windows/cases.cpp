@@ -8,6 +8,7 @@
 #include "check.hpp"
 #include "driver.hpp"
 #include "table.hpp"
+#include "vocabulary.hpp"
 
 #include <string>
 #include <utility>
@@ -53,6 +54,18 @@ void Scenarios::finish() {
         if (entries_.at(s.name).implemented) {
             continue;
         }
+        if (!s.steps.is_null()) {
+            // The table's steps, carried out by the vocabulary.
+            if (!s.each_edit) {
+                add_row_case(s.name, s.not_on_wine, [&s] { run_scenario(s, std::nullopt); });
+                continue;
+            }
+            for (Ctl edit : edits()) {
+                add_row_case(s.name + "/" + name(edit), s.not_on_wine,
+                             [&s, edit] { run_scenario(s, edit); });
+            }
+            continue;
+        }
         // A scenario that cannot run on Wine needs no implementation here.
         if (!s.not_on_wine.empty()) {
             suite().skip(s.name, "not on Wine: " + s.not_on_wine);
@@ -74,6 +87,11 @@ void Scenarios::place(const std::string& scenario, bool each_edit, std::string c
     }
     it->second.implemented = true;
     const ScenarioEntry& entry = *it->second.entry;
+    if (!entry.steps.is_null()) {
+        suite().add(std::move(case_name), failing("e2e/cases.json has steps for this scenario, "
+                                                  "and the driver code"));
+        return;
+    }
     if (entry.each_edit != each_edit) {
         suite().add(std::move(case_name),
                     failing(entry.each_edit ? "e2e/cases.json runs this scenario for each "
@@ -85,6 +103,30 @@ void Scenarios::place(const std::string& scenario, bool each_edit, std::string c
     add_row_case(std::move(case_name), entry.not_on_wine, std::move(body));
 }
 
+namespace {
+
+// Where a case stands in the table's order: a scenario's cases at their scenario, the rows
+// of a group (length/unicode/...) just before its first scenario, as the other drivers run
+// them.
+size_t table_rank(const std::string& case_name) {
+    const auto& scenarios = table().scenarios;
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string& s = scenarios[i].name;
+        if (case_name == s || case_name.rfind(s + "/", 0) == 0) {
+            return 2 * i + 1;
+        }
+    }
+    const std::string group = case_name.substr(0, case_name.find('/') + 1);
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+        if (scenarios[i].name.rfind(group, 0) == 0) {
+            return 2 * i;
+        }
+    }
+    return 2 * scenarios.size();
+}
+
+} // namespace
+
 void register_cases() {
     if (!table().error.empty()) {
         // Nothing can run on a table that was not read.
@@ -94,14 +136,14 @@ void register_cases() {
     Scenarios scenarios;
     layout_cases(scenarios);
     startup_cases(scenarios);
-    length_cases(scenarios);
-    search_cases(scenarios);
-    focus_cases(scenarios);
-    key_cases(scenarios);
+    length_cases();
+    search_cases();
+    key_cases();
     window_cases(scenarios);
     noform_cases(scenarios);
     soak_cases(scenarios);
     scenarios.finish();
+    suite().order_by(table_rank);
 }
 
 } // namespace e2e

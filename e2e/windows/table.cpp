@@ -353,7 +353,7 @@ void read_scenarios(Reader& r, const json& root, Table& t) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& row = list[i];
         const std::string where = at("scenarios", i);
-        if (!r.object(row, where, {"name"}, {"each", "not_on"})) {
+        if (!r.object(row, where, {"name"}, {"each", "not_on", "steps"})) {
             continue;
         }
         ScenarioEntry s;
@@ -367,8 +367,31 @@ void read_scenarios(Reader& r, const json& root, Table& t) {
             s.each_edit = true;
         }
         s.not_on_wine = r.not_on_wine(row, where);
+        if (row.contains("steps")) {
+            if (!row.at("steps").is_array()) {
+                r.problem(where, "\"steps\" must be a list of steps");
+            }
+            s.steps = row.at("steps");
+        }
         t.scenarios.push_back(std::move(s));
     }
+}
+
+void read_routines(Reader& r, const json& root, Table& t) {
+    if (!root.contains("routines")) {
+        return;
+    }
+    const json& routines = root.at("routines");
+    if (!routines.is_object()) {
+        r.problem("routines", "must be an object");
+        return;
+    }
+    for (const auto& item : routines.items()) {
+        if (!item.value().is_array()) {
+            r.problem("routines", "\"" + item.key() + "\" must be a list of steps");
+        }
+    }
+    t.routines = routines;
 }
 
 } // namespace
@@ -379,13 +402,15 @@ Table parse_table(std::string_view text) {
     try {
         const json root = json::parse(text.begin(), text.end());
         if (r.object(root, "the table",
-                     {"window", "controls", "length", "search", "arrows", "scenarios"})) {
+                     {"window", "controls", "length", "search", "arrows", "scenarios"},
+                     {"routines"})) {
             read_window(r, root, t);
             read_controls(r, root, t);
             read_length(r, root, t);
             read_search(r, root, t);
             read_arrows(r, root, t);
             read_scenarios(r, root, t);
+            read_routines(r, root, t);
         }
     } catch (const json::exception& e) {
         r.problem("the table", e.what());

@@ -53,12 +53,12 @@ private:
 // The groups.
 void layout_cases(Scenarios& scenarios);  // placement/, layout/, accessibility/
 void startup_cases(Scenarios& scenarios); // startup/
-void length_cases(Scenarios& scenarios);  // length/
-void search_cases(Scenarios& scenarios);  // search/
-void focus_cases(Scenarios& scenarios);   // focus/
-void key_cases(Scenarios& scenarios);     // keys/
-void window_cases(Scenarios& scenarios);  // window/, close/
-void noform_cases(Scenarios& scenarios);  // noform/
-void soak_cases(Scenarios& scenarios);    // soak/
+// The rows of the length, search and arrow groups (their scenarios are the table's steps).
+void length_cases();                     // length/unicode/
+void search_cases();                     // search/click/, search/space/, search/enter/
+void key_cases();                        // keys/arrow_on_button/
+void window_cases(Scenarios& scenarios); // window/, close/
+void noform_cases(Scenarios& scenarios); // noform/
+void soak_cases(Scenarios& scenarios);   // soak/
 
 } // namespace e2e

@@ -8,6 +8,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,7 @@ void press(WORD vk);
 void key_down(WORD vk);
 void key_up(WORD vk);
 // Holds the modifiers, presses `vk`, releases them in reverse order.
+void chord(std::span<const WORD> modifiers, WORD vk);
 void chord(std::initializer_list<WORD> modifiers, WORD vk);
 // Moves the pointer to `screen` (absolute SendInput), waits until it is there, clicks.
 bool click_at(POINT screen);

@@ -216,6 +216,10 @@ void key_up(WORD vk) {
 }
 
 void chord(std::initializer_list<WORD> modifiers, WORD vk) {
+    chord(std::span<const WORD>(modifiers.begin(), modifiers.size()), vk);
+}
+
+void chord(std::span<const WORD> modifiers, WORD vk) {
     std::vector<INPUT> inputs;
     for (WORD m : modifiers) {
         inputs.push_back(key_input(m, false));

@@ -9,6 +9,7 @@
 #include "layout.hpp"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ struct ScenarioEntry {
     std::string name;
     bool each_edit = false; // one case per edit, named <name>/<edit>
     std::string not_on_wine;
+    // The scenario's steps in the table's vocabulary (e2e/README.md), carried out by
+    // vocabulary.cpp; null where the driver's code implements it.
+    nlohmann::json steps;
 };
 
 struct Table {
@@ -58,6 +62,8 @@ struct Table {
     std::vector<SearchRow> search;
     std::vector<ArrowRow> arrows;
     std::vector<ScenarioEntry> scenarios;
+    // The named lists of steps that a step {"do": name} runs.
+    nlohmann::json routines = nlohmann::json::object();
     // What is wrong with the text, one problem a line; empty when it was read. A table
     // with a problem is not used at all.
     std::string error;
