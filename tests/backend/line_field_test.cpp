@@ -92,6 +92,7 @@ enum class Do {
     SetClipboard,    // the clipboard (and the primary selection) hold `text`
     FocusAway,       // the focus goes to another field of the window, for reason `at`
     FocusBack,       // and comes back, for reason `at`
+    SetMaxLength,    // setMaxLength(`at`)
 };
 
 // What a step must end with, on QLineEdit and on ours, where it is written down by hand.
@@ -111,6 +112,8 @@ struct Step {
     std::optional<Expect> expect = {};
     // A difference between the two fields that is right, and why; empty: there is none.
     std::string differs = {};
+    // Where it differs: what our field must end with.
+    std::optional<Expect> ours = {};
 
     Step Then(const QString& text_, int cursor, const QString& selected = {}) const {
         Step step = *this;
@@ -120,6 +123,11 @@ struct Step {
     Step Differs(std::string why) const {
         Step step = *this;
         step.differs = std::move(why);
+        return step;
+    }
+    Step Differs(std::string why, const QString& text_, int cursor) const {
+        Step step = Differs(std::move(why));
+        step.ours = Expect{text_, cursor};
         return step;
     }
     std::string What() const;
@@ -210,6 +218,9 @@ Step FocusAway(Qt::FocusReason reason) {
 Step FocusBack(Qt::FocusReason reason) {
     return {Do::FocusBack, 0, {}, {}, reason};
 }
+Step SetMaxLength(int limit) {
+    return {Do::SetMaxLength, 0, {}, {}, limit};
+}
 
 std::string Step::What() const {
     const auto quoted = [](const QString& s) {
@@ -250,6 +261,8 @@ std::string Step::What() const {
         return "focus away, reason " + std::to_string(at);
     case Do::FocusBack:
         return "focus back, reason " + std::to_string(at);
+    case Do::SetMaxLength:
+        return "setMaxLength " + std::to_string(at);
     }
     return "?";
 }
@@ -533,6 +546,9 @@ void Perform(Field& field, QWidget& other, QLineEdit* oracle, const Step& step, 
         break;
     case Do::FocusBack:
         field.setFocus(static_cast<Qt::FocusReason>(step.at));
+        break;
+    case Do::SetMaxLength:
+        field.setMaxLength(step.at);
         break;
     case Do::SetClipboard:
         QGuiApplication::clipboard()->setText(step.text, QClipboard::Clipboard);
@@ -833,14 +849,37 @@ std::vector<Case> Cases() {
          0,
          false,
          5},
+        // QLineEdit cuts an insert at the limit by code units, and keeps the first half of a
+        // pair; ours leaves the pair out whole, so that the text never holds half of one.
         {"MaxLengthCutsASurrogatePair",
          U("abcd"),
          4,
-         {SetClipboard("😀"), Ctrl(Qt::Key_V), Key(Qt::Key_Home), Ctrl(Qt::Key_V)},
+         {SetClipboard("😀"),
+          Ctrl(Qt::Key_V).Differs("ours leaves out a pair that does not fit", U("abcd"), 4),
+          Key(Qt::Key_Home).Differs("QLineEdit holds half a pair", U("abcd"), 0),
+          Ctrl(Qt::Key_V).Differs("QLineEdit holds half a pair", U("abcd"), 0)},
          -1,
          0,
          false,
          5},
+        {"MaxLengthKeepsWhatFitsBeforeAPair",
+         U("abc"),
+         3,
+         {SetClipboard("x😀"),
+          Ctrl(Qt::Key_V).Differs("ours leaves out a pair that does not fit", U("abcx"), 4)},
+         -1,
+         0,
+         false,
+         5},
+        // QLineEdit cuts its text to a lower limit; ours keeps what the user typed and limits
+        // only what comes next. Both take a text that fits alike again.
+        {"MaxLengthBelowTheText",
+         U("abcdef"),
+         6,
+         {SetMaxLength(3).Differs("ours keeps a longer text", U("abcdef"), 6),
+          Type("x").Differs("ours keeps a longer text", U("abcdef"), 6),
+          Key(Qt::Key_Backspace).Differs("ours keeps a longer text", U("abcde"), 5),
+          Ctrl(Qt::Key_Backspace).Then({}, 0), Type("xyzw").Then(U("xyz"), 3)}},
         {"Hebrew",
          kHebrew,
          9,
@@ -1024,6 +1063,11 @@ TEST_P(Editing, EndsEachStepAsQLineEditDoes) {
         if (step != nullptr && !step->differs.empty()) {
             EXPECT_FALSE(differences.empty())
                 << "listed as differing (" << step->differs << ") but both end the same";
+            if (step->ours) {
+                SCOPED_TRACE("ours, where it differs");
+                EXPECT_EQ(ours[i].text, step->ours->text);
+                EXPECT_EQ(ours[i].cursor, step->ours->cursor);
+            }
             continue;
         }
         for (const std::string& line : differences) {
