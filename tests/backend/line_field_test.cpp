@@ -805,6 +805,12 @@ std::vector<Case> Cases() {
          {Type("abc"), Key(Qt::Key_Left), Type("xy"), Ctrl(Qt::Key_Z).Then(U("abc"), 2),
           Ctrl(Qt::Key_Z).Then({}, 0), Ctrl(Qt::Key_Z), CtrlShift(Qt::Key_Z).Then(U("abc"), 3),
           CtrlShift(Qt::Key_Z).Then(U("abxyc"), 4)}},
+        {"UndoAfterAMoveAndBack",
+         {},
+         0,
+         // A move starts a new step even where it comes back to where the typing stopped.
+         {Type("ab"), Key(Qt::Key_Left), Key(Qt::Key_Right), Type("c"),
+          Ctrl(Qt::Key_Z).Then(U("ab"), 2), Ctrl(Qt::Key_Z).Then({}, 0)}},
         {"UndoOfBackspaceAndDelete",
          U("abcdef"),
          6,
