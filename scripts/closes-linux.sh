@@ -26,9 +26,9 @@ if [ ! -x "$app" ]; then
     exit 2
 fi
 
-. "$here/xvfb.sh"
-. "$here/weston-env.sh"
-. "$here/linux-session.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/weston-env.sh"
+. "$here/lib/linux-session.sh"
 
 runtime="$(mktemp -d)"
 # shellcheck disable=SC2317 # run by the EXIT trap

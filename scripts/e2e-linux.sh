@@ -10,7 +10,7 @@
 #
 # Each run has its own Xvfb (no window manager), its own D-Bus session and on it the
 # accessibility bus, so that the driver reads the widgets through AT-SPI. The Wayland suite
-# runs the program under a weston of its own inside its Xvfb (scripts/weston-env.sh), where
+# runs the program under a weston of its own inside its Xvfb (scripts/lib/weston-env.sh), where
 # the driver's XTest input reaches it. Every run has Debian's default font, DejaVu Sans. The
 # screenshot of the window with a finished search is BUILD/screenshot-linux.png; the
 # programs' own output goes to BUILD/e2e-linux-app.log. The closing line sums all runs.
@@ -61,9 +61,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
     exit 2
 fi
 
-. "$here/xvfb.sh"
-. "$here/weston-env.sh"
-. "$here/linux-session.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/weston-env.sh"
+. "$here/lib/linux-session.sh"
 
 in_session() {
     local limit="$1"

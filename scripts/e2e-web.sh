@@ -43,7 +43,7 @@ for need in node:nodejs npm:npm chromium:chromium; do
     command -v "${need%%:*}" >/dev/null 2>&1 || missing+=("${need##*:}")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-    echo "e2e-web: missing: ${missing[*]} (scripts/deps.sh: WORTSUCHE_WEB_TEST_PACKAGES)" >&2
+    echo "e2e-web: missing: ${missing[*]} (scripts/lib/deps.sh: WORTSUCHE_WEB_TEST_PACKAGES)" >&2
     exit 2
 fi
 for page in wortsuche.html wortsuche_noform.html; do

@@ -5,7 +5,7 @@
 # callgrind's instruction counts of a keystroke, and screenshots of our window at 16 MiB
 # with the End key pressed (into LINUX_BUILD_DIR/figures/). Builds nothing; passes or fails
 # nothing. The callgrind part needs valgrind (`apt-get install valgrind`; no test needs it,
-# so scripts/deps.sh does not list it); without it, that part is left out.
+# so scripts/lib/deps.sh does not list it); without it, that part is left out.
 #
 #   scripts/figures-linux-texts.sh LINUX_BUILD_DIR [--runs N] [--keys K] [--cap-s S] ...
 #
@@ -41,7 +41,7 @@ mkdir -p "$out"
 # Debian's Python: python3-xlib and python3-gi are among its packages.
 python=/usr/bin/python3
 
-. "$here/xvfb.sh"
+. "$here/lib/xvfb.sh"
 
 trap wortsuche_xvfb_stop EXIT
 wortsuche_xvfb_start 1920x1080 || exit 2

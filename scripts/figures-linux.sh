@@ -37,8 +37,8 @@ winelog="$linux/figures-wine.log"
 # Debian's Python: python3-xlib is one of its packages.
 python=/usr/bin/python3
 
-. "$here/xvfb.sh"
-. "$here/wine-env.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/wine-env.sh"
 
 cleanup() {
     wortsuche_wine_stop

@@ -10,7 +10,7 @@
 # The page: BUILD_DIR/app/wortsuche.html (after `cmake --preset web && cmake --build --preset
 # web`, BUILD_DIR is build/web). Both pages are copied into a folder of their own, served
 # from there by python3's http.server on a free port of 127.0.0.1 and opened from there as
-# file:// too. Installs what scripts/deps.sh lists for it when missing, and e2e/web's pinned
+# file:// too. Installs what scripts/lib/deps.sh lists for it when missing, and e2e/web's pinned
 # playwright-core (npm ci) when that is missing. The exit code is 0 when every run completed
 # with the right values in the fields. Ten runs take about six minutes.
 set -euo pipefail
@@ -33,7 +33,7 @@ if [ ! -f "$page" ]; then
     echo "figures-web: missing $page (build the web preset first)" >&2
     exit 2
 fi
-. "$here/deps.sh"
+. "$here/lib/deps.sh"
 wortsuche_install "${WORTSUCHE_WEB_FIGURES_PACKAGES[@]}"
 for tool in node npm; do
     if ! command -v "$tool" >/dev/null; then

@@ -28,9 +28,9 @@ for need in "$app" "$metrics"; do
     fi
 done
 
-. "$here/xvfb.sh"
-. "$here/weston-env.sh"
-. "$here/linux-session.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/weston-env.sh"
+. "$here/lib/linux-session.sh"
 
 runtime="$(mktemp -d)"
 log="$(mktemp)"

@@ -2,7 +2,7 @@
 # The code's habits, checked: every C++ file of the repository formatted as .clang-format
 # says, every shell script clean under shellcheck, every Python file clean under pycodestyle
 # at .clang-format's column limit (100), and the product's names as CONTRIBUTING.md rules
-# them (scripts/naming.sh). Exit status 1 on a violation.
+# them (scripts/lint-naming.sh). Exit status 1 on a violation.
 #
 #   bash scripts/lint.sh
 set -euo pipefail
@@ -39,7 +39,7 @@ else
     echo "lint: pycodestyle found problems" >&2
     status=1
 fi
-if ! bash scripts/naming.sh; then
+if ! bash scripts/lint-naming.sh; then
     status=1
 fi
 exit "$status"

@@ -9,7 +9,7 @@
 # of the build goes into them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/lib/deps.sh
 wortsuche_install "${WORTSUCHE_RELEASE_PACKAGES[@]}"
 
 # What the build sees of the machine: nothing that differs from one to the next.
@@ -38,7 +38,7 @@ echo "== The page and its zip"
 export NODE_PATH=/usr/share/nodejs
 web_version=$(cmake --preset web -B build/release/web | sed -n 's/^-- wortsuche version //p')
 cmake --build build/release/web --parallel 2
-bash scripts/web-zip.sh build/release/web "$web_version" "$SOURCE_DATE_EPOCH" >/dev/null
+bash scripts/lib/web-zip.sh build/release/web "$web_version" "$SOURCE_DATE_EPOCH" >/dev/null
 
 mkdir dist
 cp build/release/win64/package/*.zip build/release/linux/package/*.deb \

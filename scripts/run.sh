@@ -10,7 +10,7 @@ case "${1:-}" in
 "") ;;
 --windows) windows=1 ;;
 --web)
-    . scripts/deps.sh
+    . scripts/lib/deps.sh
     wortsuche_install "${WORTSUCHE_WEB_PACKAGES[@]}"
     export NODE_PATH=/usr/share/nodejs
     cmake --preset web >/dev/null
@@ -19,7 +19,7 @@ case "${1:-}" in
     if [ -x /usr/bin/python3 ]; then
         python=/usr/bin/python3
     fi
-    exec "$python" scripts/serve_page.py build/web/app wortsuche.html
+    exec "$python" scripts/lib/serve_page.py build/web/app wortsuche.html
     ;;
 *)
     echo "usage: $0 [--windows | --web]" >&2
@@ -32,7 +32,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-. scripts/deps.sh
+. scripts/lib/deps.sh
 if [ "$windows" -eq 1 ]; then
     wortsuche_install "${WORTSUCHE_WINDOWS_PACKAGES[@]}"
 else
@@ -52,7 +52,7 @@ if [ "$windows" -eq 1 ]; then
     fi
     cmake --preset win64 >/dev/null
     cmake --build --preset win64 --target wortsuche
-    . scripts/wine-env.sh
+    . scripts/lib/wine-env.sh
     wortsuche_wine_prefix
     exec wine build/win64/app/wortsuche.exe
 fi

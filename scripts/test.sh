@@ -8,7 +8,7 @@
 # and the web build's tests (the core's under Node.js, the backend's in Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/lib/deps.sh
 wortsuche_install "${WORTSUCHE_TEST_PACKAGES[@]}"
 
 echo "== Format and shell script checks"

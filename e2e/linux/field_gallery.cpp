@@ -4,7 +4,7 @@
 // at a glance. In the first pair a word is selected (the focused field shows its selection);
 // the focus is in our field of that pair, or with --focus-qlineedit in the QLineEdit.
 //
-//   field_gallery [--focus-qlineedit]   (scripts/field-gallery.sh shoots it under Xvfb)
+//   field_gallery [--focus-qlineedit]   (scripts/field-gallery-linux.sh shoots it under Xvfb)
 #include "ui/qt/line_field.hpp"
 
 #include <QApplication>

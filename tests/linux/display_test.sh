@@ -11,8 +11,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 app=$(realpath "$1")
-. "$root/scripts/xvfb.sh"
-. "$root/scripts/weston-env.sh"
+. "$root/scripts/lib/xvfb.sh"
+. "$root/scripts/lib/weston-env.sh"
 
 work=$(mktemp -d)
 # shellcheck disable=SC2317 # run by the EXIT trap

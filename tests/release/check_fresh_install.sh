@@ -74,8 +74,8 @@ show() {
     fi
 }
 
-. "$repo/scripts/xvfb.sh"
-. "$repo/scripts/weston-env.sh"
+. "$repo/scripts/lib/xvfb.sh"
+. "$repo/scripts/lib/weston-env.sh"
 
 # One run at a time uses the cache.
 exec 9>"$cache/lock"

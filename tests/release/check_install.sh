@@ -19,7 +19,7 @@ if dpkg-query -W -f='${Status}' wortsuche 2>/dev/null | grep -q 'installed'; the
     exit 1
 fi
 
-. "$root/scripts/xvfb.sh"
+. "$root/scripts/lib/xvfb.sh"
 work=$(mktemp -d)
 cleanup() {
     wortsuche_xvfb_stop

@@ -10,7 +10,7 @@ exe=$(realpath "$1/app/wortsuche.exe")
 # A prefix of its own: a wineserver started with a display would lend its desktop to the
 # program, and stopping the shared one would end other runs' programs.
 export WORTSUCHE_WINEPREFIX="${WORTSUCHE_WINEPREFIX:-${HOME:-/root}/.wine-wortsuche}-nodisplay"
-. "$root/scripts/wine-env.sh"
+. "$root/scripts/lib/wine-env.sh"
 wortsuche_wine_prefix
 wortsuche_wine_stop
 err=$(mktemp)

@@ -12,7 +12,7 @@ close button of its title bar, as a user would. Both wait up to --timeout second
 10) for a toplevel with that title (and process id). Exit code 0 when done, 1 when there
 is no such window, 2 when the environment is wrong. They need DISPLAY (the X server weston
 runs in), WAYLAND_DISPLAY and XDG_RUNTIME_DIR, and a weston with its debug protocol on
-(`--debug`, as scripts/weston-env.sh starts it): `weston-debug scene-graph` tells where
+(`--debug`, as scripts/lib/weston-env.sh starts it): `weston-debug scene-graph` tells where
 each window is.
 
 What weston reports of a window: the place of its surface, with the title bar and border
@@ -136,7 +136,7 @@ def scene_graph_text():
     text = done.stdout.decode("utf-8", "replace")
     if done.returncode != 0 or "Output " not in text:
         raise WestonError("weston-debug scene-graph gave no scene (exit code %d): %s (weston "
-                          "must run with --debug, as scripts/weston-env.sh starts it)"
+                          "must run with --debug, as scripts/lib/weston-env.sh starts it)"
                           % (done.returncode, done.stderr.decode("utf-8", "replace").strip()))
     return text
 

@@ -3,9 +3,9 @@
 # QLineEdit, for German, emoji, a combining mark, Hebrew, Arabic and a line of both
 # directions) on its own Xvfb, with the fonts a fresh system of the desktop has.
 #
-#   scripts/field-gallery.sh BUILD_DIR [OUT.png] [debian|gnome|kde|all]
+#   scripts/field-gallery-linux.sh BUILD_DIR [OUT.png] [debian|gnome|kde|all]
 #
-# debian, gnome, kde: the fonts of a fresh system with that desktop (scripts/linux-session.sh);
+# debian, gnome, kde: the fonts of a fresh system with that desktop (scripts/lib/linux-session.sh);
 # all: every font of this machine, where emoji and other scripts come from fallback fonts
 # taller than the field's own.
 # BUILD_DIR is a linux preset build (cmake --build --preset linux --target field_gallery).
@@ -25,12 +25,12 @@ out="$(realpath -m "${2:-$build/field-gallery-$desktop.png}")"
 gallery="$build/e2e/linux/field_gallery"
 applog="$build/field-gallery.log"
 if [ ! -x "$gallery" ]; then
-    echo "field-gallery: missing $gallery (build the linux preset's field_gallery first)" >&2
+    echo "field-gallery-linux: missing $gallery (build the linux preset's field_gallery first)" >&2
     exit 2
 fi
 
-. "$here/xvfb.sh"
-. "$here/linux-session.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/linux-session.sh"
 
 runtime="$(mktemp -d)"
 gallery_pid=""
@@ -61,7 +61,7 @@ shoot() {
     local shown=no _
     for _ in $(seq 1 100); do
         if ! kill -0 "$gallery_pid" 2>/dev/null; then
-            echo "field-gallery: the gallery ended early; see $applog" >&2
+            echo "field-gallery-linux: the gallery ended early; see $applog" >&2
             return 1
         fi
         if timeout 5 xwininfo -root -tree 2>/dev/null | grep -q '"Line field gallery"'; then
@@ -71,7 +71,7 @@ shoot() {
         sleep 0.1
     done
     if [ "$shown" != yes ]; then
-        echo "field-gallery: no gallery window came up; see $applog" >&2
+        echo "field-gallery-linux: no gallery window came up; see $applog" >&2
         return 1
     fi
     sleep 1
@@ -79,7 +79,7 @@ shoot() {
     kill "$gallery_pid" 2>/dev/null || true
     wait "$gallery_pid" 2>/dev/null || true
     gallery_pid=""
-    echo "field-gallery: $file ($desktop fonts)"
+    echo "field-gallery-linux: $file ($desktop fonts)"
 }
 
 shoot "$out"

@@ -2,7 +2,7 @@
 # Sourced helper for the runs on an X display of their own: an Xvfb on a free display
 # number, and the closing line that sums the results of the runs.
 #
-#   . scripts/xvfb.sh
+#   . scripts/lib/xvfb.sh
 #   wortsuche_xvfb_start 1920x1080 [OPTION...] # own Xvfb on a free display, DISPLAY exported
 #                                  # (the first number tried: WORTSUCHE_XVFB_FIRST, default 90)
 #   wortsuche_xvfb_stop            # stops it

@@ -7,10 +7,10 @@
 #   LICENSE.txt               the project's licence
 #   THIRD_PARTY_NOTICES.txt   the notices, the page's components among them
 #
-#   scripts/web-zip.sh WEB_BUILD_DIR VERSION EPOCH
+#   scripts/lib/web-zip.sh WEB_BUILD_DIR VERSION EPOCH
 # writes WEB_BUILD_DIR/package/wortsuche-VERSION-web.zip and prints its path.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ $# -ne 3 ] || [ ! -f "$1/app/wortsuche.html" ] || [ -z "$2" ] ||
     ! [[ $3 =~ ^[0-9]+$ ]]; then
     echo "usage: $0 WEB_BUILD_DIR VERSION EPOCH (after building the page in WEB_BUILD_DIR)" >&2

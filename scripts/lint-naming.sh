@@ -6,7 +6,7 @@
 # headers with it. Configures the presets into build/naming/ (no build); a source that no
 # build compiles is a failure, so that none goes unchecked. Exit status 1 on a violation.
 #
-#   bash scripts/naming.sh
+#   bash scripts/lint-naming.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -18,7 +18,7 @@ for preset in native linux win64 web; do
     if ! cmake --preset "$preset" -B "$out/$preset" -DWORTSUCHE_TESTS=OFF >"$out/$preset.log" 2>&1
     then
         cat "$out/$preset.log" >&2
-        echo "naming: cannot configure the $preset preset" >&2
+        echo "lint-naming: cannot configure the $preset preset" >&2
         exit 1
     fi
 done
@@ -60,7 +60,7 @@ for entry in "${plan[@]}"; do
     win64) win64+=("$source") ;;
     web) web+=("$source") ;;
     *)
-        echo "naming: $source is compiled by no build, so its names go unchecked" >&2
+        echo "lint-naming: $source is compiled by no build, so its names go unchecked" >&2
         status=1
         ;;
     esac
@@ -93,9 +93,9 @@ report="$out/report.txt"
 } >"$report"
 if grep -q 'error:' "$report"; then
     cat "$report" >&2
-    echo "naming: names that break the rules of CONTRIBUTING.md (see above)" >&2
+    echo "lint-naming: names that break the rules of CONTRIBUTING.md (see above)" >&2
     status=1
 fi
-echo "naming: ${#plan[@]} sources of ui/, text/, form/ and app/ checked" \
+echo "lint-naming: ${#plan[@]} sources of ui/, text/, form/ and app/ checked" \
     "(${#native[@]} native, ${#linux[@]} Qt, ${#win64[@]} Win32, ${#web[@]} web)"
 exit "$status"

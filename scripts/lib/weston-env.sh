@@ -2,7 +2,7 @@
 # Sourced helper: a Wayland compositor of our own for tests, weston's X11 backend inside the
 # caller's Xvfb, so that XTest input to its window reaches the Wayland clients.
 #
-#   . scripts/weston-env.sh
+#   . scripts/lib/weston-env.sh
 #   wortsuche_weston_start [SCALE]  # needs DISPLAY; exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR
 #   wortsuche_weston_stop
 #

@@ -2,7 +2,7 @@
 # shellcheck disable=SC2034 # WORTSUCHE_DESKTOP_FONT is for the scripts that source this file
 # Sourced helper for the Linux program's end-to-end runs: the desktop a run gives the
 # program, a D-Bus session with the accessibility bus, and the Wayland compositor with the
-# keymap the cases need. Source scripts/xvfb.sh (the Xvfb) and scripts/weston-env.sh
+# keymap the cases need. Source scripts/lib/xvfb.sh (the Xvfb) and scripts/lib/weston-env.sh
 # (weston) before this one.
 #
 #   wortsuche_desktop KIND DIR     # exports the font settings of a desktop
@@ -13,7 +13,7 @@
 
 WORTSUCHE_PYTHON=/usr/bin/python3
 WORTSUCHE_DESKTOP_FONT=""
-WORTSUCHE_DRIVER="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/e2e/linux/driver.py"
+WORTSUCHE_DRIVER="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/e2e/linux/driver.py"
 
 # wortsuche_desktop KIND DIR: the fonts a Qt program gets on a desktop of KIND, set up in
 # DIR and exported; WORTSUCHE_DESKTOP_FONT is the font it must come out with, as

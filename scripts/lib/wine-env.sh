@@ -1,12 +1,12 @@
 # shellcheck shell=bash
 # Sourced helper for running the Windows build under Wine.
 #
-#   . scripts/wine-env.sh
+#   . scripts/lib/wine-env.sh
 #   wortsuche_wine_prefix          # creates the prefix once, starts a persistent wineserver
 #   wortsuche_wine_stop            # ends the wineserver of the prefix (and Wine's desktop process)
 #
 # The caller owns the shell's one EXIT trap and calls wortsuche_wine_stop from it. Wine's
-# display is an Xvfb of the caller's (scripts/xvfb.sh): start the wineserver after the Xvfb,
+# display is an Xvfb of the caller's (scripts/lib/xvfb.sh): start the wineserver after the Xvfb,
 # since Wine's desktop process stays on the display it was started with.
 #
 # Every Wine command here runs under `timeout`, so a hung Wine never blocks a caller.

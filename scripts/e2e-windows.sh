@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end suite of the Windows build under Xvfb and Wine. Builds nothing.
 #
-#   scripts/e2e.sh BUILD_WIN64_DIR [driver options...]   suite + screenshot, exit code of the suite
-#   scripts/e2e.sh BUILD_WIN64_DIR --measure [--runs N]  figures against the bare baseline window
+#   scripts/e2e-windows.sh BUILD_WIN64_DIR [driver options...]   suite + screenshot, exit code of the suite
+#   scripts/e2e-windows.sh BUILD_WIN64_DIR --measure [--runs N]  figures against the bare baseline window
 #
 # The program under test is BUILD/app/wortsuche.exe (WORTSUCHE_E2E_APP overrides it);
 # driver options are passed on, e.g. --filter search/ or --list. Before the suite, in the same
@@ -28,13 +28,13 @@ app="$(realpath -m "${WORTSUCHE_E2E_APP:-$build/app/wortsuche.exe}")"
 winelog="$build/e2e-wine.log"
 for f in "$driver" "$bare" "$app" "$contract"; do
     if [ ! -f "$f" ]; then
-        echo "e2e: missing $f (build the win64 preset first)" >&2
+        echo "e2e-windows: missing $f (build the win64 preset first)" >&2
         exit 2
     fi
 done
 
-. "$here/xvfb.sh"
-. "$here/wine-env.sh"
+. "$here/lib/xvfb.sh"
+. "$here/lib/wine-env.sh"
 
 # A Windows path for Wine: drive Z: is the Unix root.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -53,12 +53,12 @@ start_session() {
     wortsuche_wine_stop
     wortsuche_xvfb_stop
     wortsuche_xvfb_start "$1" || exit 2
-    wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e: Wine prefix failed" >&2; exit 2; }
-    echo "e2e: display $DISPLAY ($1), prefix $WINEPREFIX" >&2
+    wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e-windows: Wine prefix failed" >&2; exit 2; }
+    echo "e2e-windows: display $DISPLAY ($1), prefix $WINEPREFIX" >&2
 }
 
 : >"$winelog"
-wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e: Wine prefix failed" >&2; exit 2; }
+wortsuche_wine_prefix >>"$winelog" 2>&1 || { echo "e2e-windows: Wine prefix failed" >&2; exit 2; }
 
 if [ "${1:-}" = "--measure" ]; then
     shift
@@ -77,7 +77,7 @@ case " $* " in
 *" --list "*) ;;
 *)
     start_session 800x600
-    echo "e2e: placement on an 800x600 screen" >&2
+    echo "e2e-windows: placement on an 800x600 screen" >&2
     set +e
     timeout 120 wine "$driver" "$(winpath "$app")" --filter placement/ --watchdog 100 \
         2>>"$winelog" | sed 's/^/[800x600] /' | tee -a "$log"
@@ -93,7 +93,7 @@ contract_rc=0
 case " $* " in
 *" --list "*) ;;
 *)
-    echo "e2e: the Windows backend's contract tests" >&2
+    echo "e2e-windows: the Windows backend's contract tests" >&2
     set +e
     timeout 300 wine "$contract" 2>>"$winelog" | sed 's/^/[contract] /' | tee -a "$log"
     contract_rc=${PIPESTATUS[0]}
@@ -117,14 +117,14 @@ case " $* " in
         sleep 0.05
     done
     if [ -f "$ready" ] && timeout 30 /usr/bin/import -window root "$build/screenshot.png"; then
-        echo "e2e: screenshot $build/screenshot.png" >&2
+        echo "e2e-windows: screenshot $build/screenshot.png" >&2
     else
-        echo "e2e: no screenshot: the window did not get ready" >&2
+        echo "e2e-windows: no screenshot: the window did not get ready" >&2
     fi
     touch "$release"
     hold_rc=0
     wait "$hold" || hold_rc=$?
-    echo "e2e: screenshot run ended with $hold_rc" >&2
+    echo "e2e-windows: screenshot run ended with $hold_rc" >&2
     rm -f "$ready" "$release"
     ;;
 esac
@@ -142,7 +142,7 @@ if [ "${small_rc:-0}" -ne 0 ] && [ "$rc" -eq 0 ]; then
     rc=$small_rc
 fi
 if [ "$contract_rc" -ne 0 ] && [ "$rc" -eq 0 ]; then
-    echo "e2e: the Windows backend's contract tests failed ($contract_rc)" >&2
+    echo "e2e-windows: the Windows backend's contract tests failed ($contract_rc)" >&2
     rc=$contract_rc
 fi
 # Both runs together, as the closing line.
