@@ -1,5 +1,6 @@
 // Our line field and QLineEdit one above the other, for texts that are hard to draw: German
-// with umlauts and ß, emoji, a combining mark, Hebrew, Arabic, and a line of both directions.
+// with umlauts and ß, emoji, a combining mark, Hebrew, Arabic, and a line of both directions;
+// then two texts wider than the field: typed at the left edge, and a long run of Arabic.
 // Each pair has the same font and width, so a screenshot shows every difference of drawing
 // at a glance. In the first pair a word is selected (the focused field shows its selection);
 // the focus is in our field of that pair, or with --focus-qlineedit in the QLineEdit.
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -62,6 +64,35 @@ int main(int argc, char** argv) {
         }
         // Ours on top, QLineEdit below it, each named at its right.
         grid->addWidget(new QLabel(QString::fromUtf8(sample.caption)), row, 0, 2, 1);
+        grid->addWidget(ours, row, 1);
+        grid->addWidget(theirs, row + 1, 1);
+        grid->addWidget(new QLabel(QStringLiteral("ours")), row, 2);
+        grid->addWidget(new QLabel(QStringLiteral("QLineEdit")), row + 1, 2);
+        row += 2;
+    }
+    // Two pairs with texts wider than the field: "xy" typed at the left edge after Home, and
+    // a letter before a long run of Arabic words and counting numbers, shown at Home.
+    QString words;
+    for (int i = 0; i < 40; ++i) {
+        words += QStringLiteral("wort%1 ").arg(i);
+    }
+    QString mixed = QStringLiteral("a");
+    for (int i = 0; i < 100; ++i) {
+        mixed += QString::fromUtf8("مرحبا %1 ").arg(i);
+    }
+    for (const auto& [caption, text, typed] : {std::tuple{"Left edge", words, QStringLiteral("xy")},
+                                               std::tuple{"Long run", mixed, QString()}}) {
+        auto* ours = new ui::qt::LineField;
+        auto* theirs = new QLineEdit;
+        ours->setText(text);
+        theirs->setText(text);
+        ours->home(false);
+        theirs->home(false);
+        ours->insert(typed);
+        theirs->insert(typed);
+        ours->setFixedWidth(kFieldWidth);
+        theirs->setFixedWidth(kFieldWidth);
+        grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0, 2, 1);
         grid->addWidget(ours, row, 1);
         grid->addWidget(theirs, row + 1, 1);
         grid->addWidget(new QLabel(QStringLiteral("ours")), row, 2);

@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -276,6 +277,8 @@ struct Case {
     int selectLength = 0;
     bool readOnly = false;
     int maxLength = 32767;
+    // Whether each step also reads what the field shows (State::shown).
+    bool readsShown = false;
 };
 
 // What a field shows after a step, read through the functions both fields have.
@@ -302,6 +305,10 @@ struct State {
     QPoint caret;
     // Of a menu step: the menu's actions and whether each was enabled.
     QStringList menu;
+    // What the field shows, where a case reads it: the text position found every 16 pixels
+    // along the field's middle line (the order of the characters on screen), and 2 pixels
+    // left and right of each point.
+    std::vector<std::array<int, 3>> shown;
 };
 
 void Settle() {
@@ -622,6 +629,14 @@ std::vector<State> RunCase(const Case& c, Points& points, int height, bool isOra
         read.pressTaken = state.pressTaken;
         read.hit = state.hit;
         read.menu = state.menu;
+        if (c.readsShown) {
+            for (int x = 8; x < kWidth; x += 16) {
+                const auto at = [&](int dx) {
+                    return field->cursorPositionAt(QPoint(x + dx, height / 2));
+                };
+                read.shown.push_back({at(-2), at(0), at(2)});
+            }
+        }
         states.push_back(read);
     }
     return states;
@@ -666,6 +681,17 @@ std::vector<std::string> Differences(const State& a, const State& b) {
                         ", " + std::to_string(b.caret.y()) + ")");
     }
     check("context menu", a.menu.join(U(", ")), b.menu.join(U(", ")));
+    // A pixel or two either way is rounding; a position that QLineEdit shows nowhere near is
+    // another order or scroll.
+    for (std::size_t i = 0; i < std::min(a.shown.size(), b.shown.size()); ++i) {
+        const auto [left, middle, right] = a.shown[i];
+        const int ours = b.shown[i][1];
+        if (ours != left && ours != middle && ours != right) {
+            lines.push_back("position shown at x " + std::to_string(8 + 16 * i) + ": QLineEdit " +
+                            std::to_string(middle) + ", ours " + std::to_string(ours));
+        }
+    }
+    check("points read along the field", a.shown.size(), b.shown.size());
     return lines;
 }
 
@@ -676,13 +702,48 @@ const QString kAcute = U("e\u0301");        // e and a combining acute: 2 units,
 const QString kHebrew = U("שלום עולם");     // 9 units
 const QString kArabic = U("مرحبا بالعالم"); // 13 units
 
-// Three times as wide as the field: it has to scroll.
-QString LongText() {
+// `words` words and "ende": 40 make a text three times as wide as the field, 15 one a
+// little wider than it.
+QString LongText(int words = 40) {
     QString text;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < words; ++i) {
         text += U("wort") + QString::number(i) + U(" ");
     }
     return text + U("ende");
+}
+
+// Typing, a paste and an input method's commit with the caret at the left edge of the view,
+// after Home and after moving left from the line's right end until the view scrolled (End
+// and Left, in a right-to-left line Home and Right): in a left-to-right line the new text
+// shows right of the edge and the caret moves right with it.
+std::vector<Step> AtTheLeftEdge(const QString& typed, bool rightToLeft = false) {
+    std::vector<Step> steps{Key(Qt::Key_Home), Type("xy"),
+                            Key(rightToLeft ? Qt::Key_Home : Qt::Key_End)};
+    for (int i = 0; i < 80; ++i) {
+        steps.push_back(Key(rightToLeft ? Qt::Key_Right : Qt::Key_Left));
+    }
+    steps.push_back({Do::TypeAtOnce, 0, {}, typed});
+    steps.push_back(Key(Qt::Key_Home));
+    steps.push_back(SetClipboard("Ablage"));
+    steps.push_back(Ctrl(Qt::Key_V));
+    steps.push_back(Key(Qt::Key_Home));
+    steps.push_back(Commit("ü"));
+    steps.push_back(Key(Qt::Key_Home));
+    steps.push_back(Preedit("k"));
+    steps.push_back(Commit("ka"));
+    return steps;
+}
+
+// A letter and then a long run of Arabic words and numbers, which the line shows reversed as a
+// whole: next to the letter is the run's end. The numbers count up, so that every word is
+// another. 100 words make a run longer than our field lays out at once, in a text short
+// enough that an input method is told all of it.
+QString LongMixedText(int words) {
+    QString text = U("a");
+    for (int i = 0; i < words; ++i) {
+        text += kArabic.left(5) + U(" ") + QString::number(i) + U(" ");
+    }
+    return text;
 }
 
 std::vector<Case> Cases() {
@@ -960,6 +1021,20 @@ std::vector<Case> Cases() {
           Ctrl(Qt::Key_Left), Key(Qt::Key_Home), Click(4), Drag(2, 9), Key(Qt::Key_End),
           Type("abc"), Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Shift(Qt::Key_Home),
           Key(Qt::Key_Right), Key(Qt::Key_Left), Ctrl(Qt::Key_End), Ctrl(Qt::Key_Z)}},
+        {"EditingAtTheLeftEdgeOfALongText", LongText(), 0, AtTheLeftEdge(U("ab"))},
+        {"EditingAtTheLeftEdgeOfATextALittleWider", LongText(15), 0, AtTheLeftEdge(U("ab"))},
+        {"EditingAtTheLeftEdgeOfARightToLeftText", (kHebrew + U(" ")).repeated(12), 0,
+         AtTheLeftEdge(kHebrew.left(2), true)},
+        {"LongMixedDirectionRunInTheLinesOrder",
+         LongMixedText(100),
+         0,
+         {Key(Qt::Key_End), Key(Qt::Key_Home), Key(Qt::Key_Right), Key(Qt::Key_Right),
+          Key(Qt::Key_End), Key(Qt::Key_Left), Type("x"), Key(Qt::Key_Home), Type("b")},
+         -1,
+         0,
+         false,
+         32767,
+         true},
         {"PastingLineBreaksAndTabs",
          U("ab"),
          1,
@@ -1207,6 +1282,35 @@ TEST(LineFieldLargeText, EditsAMebibyteLayingOutOnlyASlice) {
     check("Ctrl+Z after the typing", big, size, 0);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, U("\x1a"));
     check("Ctrl+Shift+Z", big + U("xyz"), size + 3, 0);
+}
+
+// A letter before 1.2 MB of Arabic words and numbers, one run of the other direction: the
+// field lays out the run's start and end at Home and End, and a part of it in the middle,
+// never the whole run; at Home the run's end is drawn next to the letter.
+TEST(LineFieldLargeText, LaysOutOnlyASliceOfALongRunOfTheOtherDirection) {
+    constexpr int kMostLaidOut = 4096;
+    const QString text = LongMixedText(72000);
+    ASSERT_GT(text.toUtf8().size(), 1200000);
+    Shown<Subject> shown;
+    Subject& field = *shown.field;
+    field.setMaxLength(std::numeric_limits<int>::max());
+    field.setText(text);
+    const int size = static_cast<int>(text.size());
+    for (const int at : {0, size, size / 2, 1, size - 1, 0}) {
+        SCOPED_TRACE("caret at " + std::to_string(at));
+        field.setCursorPosition(at);
+        Settle();
+        EXPECT_GT(field.laidOutLength(), 0);
+        EXPECT_LE(field.laidOutLength(), kMostLaidOut);
+        EXPECT_FALSE(field.characterRect(at == size ? at - 1 : at).isEmpty())
+            << "the caret's character is not laid out";
+    }
+    // The last number, "71999", starts 6 units before the end; its first digit is drawn
+    // right after the a.
+    const QRect a = field.characterRect(0);
+    const QRect digit = field.characterRect(size - 6);
+    ASSERT_FALSE(digit.isEmpty()) << "the run's end is not laid out at Home";
+    EXPECT_NEAR(digit.left(), a.right() + 1, 1);
 }
 
 } // namespace

@@ -108,6 +108,44 @@ int FirstStrong(QStringView text, int from, int to, bool& rightToLeft) {
     return -1;
 }
 
+// Of a character of the text: 1 when it is strongly left-to-right, 2 strongly right-to-left,
+// 0 neither (the low half of a pair counts with its high half).
+int StrongSide(QStringView text, int at) {
+    const QChar c = text.at(at);
+    if (IsLowSurrogate(c.unicode()) && at > 0 && IsHighSurrogate(text.at(at - 1).unicode())) {
+        return 0;
+    }
+    int units = 1;
+    switch (QChar::direction(CodePointAt(text, at, units))) {
+    case QChar::DirL:
+        return 1;
+    case QChar::DirR:
+    case QChar::DirAL:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The first position of [from, to) (backward: the last) with a character strong on `side`;
+// -1: none.
+int FindStrong(QStringView text, int from, int to, int side, bool backward) {
+    if (backward) {
+        for (int at = to - 1; at >= from; --at) {
+            if (StrongSide(text, at) == side) {
+                return at;
+            }
+        }
+        return -1;
+    }
+    for (int at = from; at < to; ++at) {
+        if (StrongSide(text, at) == side) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 QString MenuText(const char* text, QKeySequence::StandardKey key) {
     QString result = QCoreApplication::translate("QLineEdit", text);
     if (!QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)) {
@@ -367,6 +405,7 @@ void LineField::TextChanged(const editing::TextChange& change) {
     const int to = from + static_cast<int>(change.removed.size());
     const int inserted = static_cast<int>(change.inserted.size());
     const int delta = inserted - (to - from);
+    KeepStrongFree(from, to, QStringView(change.inserted.data(), static_cast<qsizetype>(inserted)));
 
     // The base direction can only change when the first strong character is at or after the
     // change, or was in it.
@@ -383,7 +422,11 @@ void LineField::TextChanged(const editing::TextChange& change) {
         rtl_ = found >= 0 && rtl;
     }
 
-    if (viewRef_.index >= to) {
+    // QLineEdit keeps its scroll as the distance from the line's start, which is the left
+    // end of a left-to-right line: the text before a change stays in place, and text inserted
+    // right at the left edge shows to the right of it, the caret after it. A right-to-left
+    // line starts at its logical end, so there the text after the change stays in place.
+    if (viewRef_.index > to || (viewRef_.index == to && (from != to || rtl_))) {
         viewRef_.index += delta;
     } else if (viewRef_.index > from) {
         viewRef_.index = from;
@@ -1076,8 +1119,17 @@ QPointF LineField::TextOrigin() const {
     return QPointF(area.x() - scroll_, area.y() - ascentShift);
 }
 
+int LineField::SliceEnd() const {
+    return sliceStart_ + static_cast<int>(slice_.size()) + gapLength_;
+}
+
 int LineField::ToLayout(int position) const {
     int index = position - sliceStart_;
+    if (position >= gapStart_ + gapLength_) {
+        index -= gapLength_;
+    } else if (position > gapStart_) {
+        index = gapStart_ - sliceStart_;
+    }
     if (!preedit_.isEmpty() && position > Cursor()) {
         index += static_cast<int>(preedit_.size());
     }
@@ -1085,11 +1137,15 @@ int LineField::ToLayout(int position) const {
 }
 
 int LineField::FromLayout(int index) const {
-    const int preeditStart = Cursor() - sliceStart_;
+    const int preeditStart = ToLayout(Cursor());
     if (!preedit_.isEmpty() && index > preeditStart) {
         index = std::max(preeditStart, index - static_cast<int>(preedit_.size()));
     }
-    return std::clamp(sliceStart_ + index, 0, Size());
+    int position = sliceStart_ + index;
+    if (position > gapStart_) {
+        position += gapLength_;
+    }
+    return std::clamp(position, 0, Size());
 }
 
 qreal LineField::SliceX(int position) const {
@@ -1113,8 +1169,8 @@ QRect LineField::cursorRect() const {
 }
 
 QRect LineField::characterRect(int position) const {
-    const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
-    if (position < sliceStart_ || position >= sliceEnd) {
+    if (position < sliceStart_ || position >= SliceEnd() ||
+        (position >= gapStart_ && position < gapStart_ + gapLength_)) {
         return {};
     }
     const QTextLine line = layout_.lineAt(0);
@@ -1146,9 +1202,139 @@ void LineField::CaptureViewRef() {
     viewRef_ = {index, SliceX(index) - scroll_, true};
 }
 
-void LineField::LayOutSlice(int from, int to) {
+// Lays out [from, to) of the text, with the paragraph's direction, so that what it shows is in
+// the order of the whole line. Characters of the paragraph's direction are at its lowest
+// embedding level: the line's order never moves a character across one, and the text between
+// two of them is ordered the same laid out alone. So the slice's bounds move out to such a
+// character; where none is near, the slice is inside a long run of the other direction, which
+// the line shows reversed as a whole: its end next to its start's neighbour. There the slice
+// is the run's start and end, the middle left out (cut after and before a character of the
+// run's direction, so that both parts are ordered as in the line), or, deep inside the run, a
+// part of it laid out in the run's direction.
+void LineField::LayOutAround(int from, int to, int margin) {
+    const int size = Size();
+    const int own = rtl_ ? 2 : 1;
+    const int other = 3 - own;
+    const int reach = 4 * margin;
+    bool longAfter = false;
+    bool longBefore = false;
+    int runEnd = size;
+    int runStart = 0;
+    if (to < size) {
+        const int at = FindStrong(Whole(), to, std::min(size, to + reach), own, false);
+        if (at >= 0) {
+            to = at;
+        } else if (to + reach < size) {
+            longAfter = true;
+            const int end = FindStrongFar(to + reach, size, own, false);
+            runEnd = end < 0 ? size : end;
+        } else {
+            to = size;
+        }
+    }
+    if (from > 0) {
+        const int at = FindStrong(Whole(), std::max(0, from - reach), from, own, true);
+        if (at >= 0) {
+            from = at;
+        } else if (from - reach > 0) {
+            longBefore = true;
+            const int start = FindStrongFar(0, from - reach, own, true);
+            runStart = start + 1;
+        } else {
+            from = 0;
+        }
+    }
+    from = SnapBack(Whole(), from);
+    to = SnapForward(Whole(), to);
+    if (longAfter && longBefore) {
+        LayOutSlice(from, to, 0, 0, rtl_ ? Qt::LeftToRight : Qt::RightToLeft);
+        return;
+    }
+    // The part of the run at its far end, and where the slice's own part stops.
+    if (longAfter) {
+        const int cut = FindStrong(Whole(), to, std::min(size, to + reach), other, false);
+        const int tail = FindStrong(Whole(), std::max(to, runEnd - margin - reach),
+                                    std::max(to, runEnd - margin), other, true);
+        if (cut >= 0 && tail > cut + 1) {
+            const int gapStart = SnapForward(Whole(), cut + 1);
+            const int gapEnd = SnapBack(Whole(), tail);
+            LayOutSlice(from, runEnd, gapStart, gapEnd - gapStart,
+                        rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+            return;
+        }
+    }
+    if (longBefore) {
+        const int cut = FindStrong(Whole(), std::max(0, from - reach), from + 1, other, true);
+        const int head = FindStrong(Whole(), std::min(from, runStart + margin),
+                                    std::min(from, runStart + margin + reach), other, false);
+        if (cut >= 0 && head >= 0 && head + 1 < cut) {
+            const int gapStart = SnapForward(Whole(), head + 1);
+            const int gapEnd = SnapBack(Whole(), cut);
+            LayOutSlice(runStart, to, gapStart, gapEnd - gapStart,
+                        rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+            return;
+        }
+    }
+    LayOutSlice(from, to, 0, 0, rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+// FindStrong for the far end of a long run: what an earlier search found free of the side's
+// characters is skipped, so that the keys in a long run do not search the whole text again.
+int LineField::FindStrongFar(int from, int to, int side, bool backward) {
+    StrongFree& known = strongFree_;
+    const bool usable = known.side == side && known.from < known.to;
+    int freeFrom = from;
+    int freeTo = to;
+    int found = -1;
+    if (backward) {
+        const int end =
+            usable && known.from < to && to <= known.to ? std::max(from, known.from) : to;
+        found = FindStrong(Whole(), from, end, side, true);
+        freeFrom = found + 1;
+    } else {
+        const int start =
+            usable && known.from <= from && from < known.to ? std::min(to, known.to) : from;
+        found = FindStrong(Whole(), start, to, side, false);
+        freeTo = found < 0 ? to : found;
+    }
+    freeFrom = std::max(freeFrom, from);
+    if (usable && freeFrom <= known.to && known.from <= freeTo) {
+        known = {std::min(freeFrom, known.from), std::max(freeTo, known.to), side};
+    } else if (freeFrom < freeTo) {
+        known = {freeFrom, freeTo, side};
+    }
+    return found;
+}
+
+// Keeps what FindStrongFar knows true across a change of [from, to) into `with`.
+void LineField::KeepStrongFree(int from, int to, QStringView with) {
+    StrongFree& known = strongFree_;
+    if (known.from >= known.to) {
+        return;
+    }
+    const int delta = static_cast<int>(with.size()) - (to - from);
+    if (to <= known.from) {
+        known.from += delta;
+        known.to += delta;
+    } else if (from >= known.to) {
+        return;
+    } else if (from >= known.from && to <= known.to &&
+               FindStrong(with, 0, static_cast<int>(with.size()), known.side, false) < 0) {
+        known.to += delta;
+    } else {
+        known = {};
+    }
+}
+
+void LineField::LayOutSlice(int from, int to, int gapStart, int gapLength,
+                            Qt::LayoutDirection direction) {
     sliceStart_ = from;
-    slice_ = Mid(from, to - from);
+    gapStart_ = gapLength > 0 ? gapStart : to;
+    gapLength_ = std::max(0, gapLength);
+    slice_ = Mid(from, gapStart_ - from);
+    if (gapLength_ > 0) {
+        slice_ += Whole().mid(gapStart_ + gapLength_, to - gapStart_ - gapLength_);
+    }
     // Control characters and separators are shown as spaces, as in any line edit.
     for (QChar& c : slice_) {
         const char16_t u = c.unicode();
@@ -1158,17 +1344,19 @@ void LineField::LayOutSlice(int from, int to) {
         }
     }
     QTextOption option = layout_.textOption();
-    option.setTextDirection(rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(direction);
     layout_.setTextOption(option);
     layout_.setFont(font());
     layout_.setText(slice_);
-    if (!preedit_.isEmpty() && Cursor() >= from && Cursor() <= to) {
-        layout_.setPreeditArea(Cursor() - from, preedit_);
+    const bool caretLaidOut = Cursor() >= from && Cursor() <= to &&
+                              (Cursor() <= gapStart_ || Cursor() >= gapStart_ + gapLength_);
+    if (!preedit_.isEmpty() && caretLaidOut) {
+        layout_.setPreeditArea(ToLayout(Cursor()), preedit_);
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid()) {
-                formats.push_back({Cursor() - from + a.start, a.length, format});
+                formats.push_back({ToLayout(Cursor()) + a.start, a.length, format});
             }
         }
         layout_.setFormats(formats);
@@ -1191,7 +1379,7 @@ void LineField::Relayout(bool textChanged, bool jump) {
     viewRef_.valid = false;
 
     const auto sliceEnd = [this] {
-        return sliceStart_ + static_cast<int>(slice_.size());
+        return SliceEnd();
     };
     const auto leftIsTextEdge = [&] {
         return rtl_ ? sliceEnd() == size : sliceStart_ == 0;
@@ -1256,8 +1444,7 @@ void LineField::Relayout(bool textChanged, bool jump) {
     for (int margin = SliceMargin;; margin = margin > size / 4 ? size : margin * 4) {
         const int low = keep ? std::min(refIndex, Cursor()) : Cursor();
         const int high = keep ? std::max(refIndex, Cursor()) : Cursor();
-        LayOutSlice(SnapBack(Whole(), std::max(0, low - margin)),
-                    SnapForward(Whole(), std::min(size, high + margin)));
+        LayOutAround(std::max(0, low - margin), std::min(size, high + margin), margin);
         const int cix = qRound(layout_.lineAt(0).cursorToX(CaretIndex()));
         if (keep) {
             scroll_ = qRound(SliceX(refIndex)) - refX;
@@ -1288,7 +1475,7 @@ void LineField::paintEvent(QPaintEvent* /*event*/) {
     // The selection shows while the field has the focus, or would have it in its window.
     QList<QTextLayout::FormatRange> selections;
     if (hasSelectedText() && window()->focusWidget() == this) {
-        const int sliceEnd = sliceStart_ + static_cast<int>(slice_.size());
+        const int sliceEnd = SliceEnd();
         const int start = std::max(static_cast<int>(model_.SelectionStart()), sliceStart_);
         const int end = std::min(static_cast<int>(model_.SelectionEnd()), sliceEnd);
         if (start < end) {

@@ -163,7 +163,11 @@ private:
 
     // The view: which slice is laid out, and where it is drawn.
     void Relayout(bool textChanged, bool jump);
-    void LayOutSlice(int from, int to);
+    void LayOutAround(int from, int to, int margin);
+    int FindStrongFar(int from, int to, int side, bool backward);
+    void KeepStrongFree(int from, int to, QStringView with);
+    void LayOutSlice(int from, int to, int gapStart, int gapLength, Qt::LayoutDirection direction);
+    int SliceEnd() const;
     void CaptureViewRef();
     QStyleOptionFrame FrameOption() const;
     QRect ContentsArea() const;
@@ -193,6 +197,18 @@ private:
     // slice's layout at the left edge of the text area.
     QString slice_;
     int sliceStart_ = 0;
+    // Where a long run of one direction has its middle left out of the slice: [gapStart_,
+    // gapStart_ + gapLength_) of the text is not laid out.
+    int gapStart_ = 0;
+    int gapLength_ = 0;
+    // Part of the text known to hold no strongly directional character of one side (1
+    // left-to-right, 2 right-to-left), found by FindStrongFar; from == to: nothing known.
+    struct StrongFree {
+        int from = 0;
+        int to = 0;
+        int side = 0;
+    };
+    StrongFree strongFree_;
     QString slicePreedit_;
     QTextLayout layout_;
     int scroll_ = 0;

@@ -5,12 +5,14 @@ written by hand for it."""
 import time
 
 from .app import clipboard_with, scr, with_app
-from .atspi import Atspi, AtspiEvents, edit_state, has_state, menu_items, pump, role
+from .atspi import (Atspi, AtspiEvents, edit_state, extents, has_state, menu_items, pump, role,
+                    safe)
 from .cases import scenario
 from .checks import (WAIT_S, check, check_eq, check_eventually, describe, out, poll_until, require,
                      require_eventually)
-from .steps import (CTRL, CTRL_SHIFT, SHIFT, STRING, WORD, Step, both, chord, click_at_offset,
-                    click_char, clipboard_holds, drag_offsets, into, key, run_steps, typing)
+from .steps import (CTRL, CTRL_SHIFT, SHIFT, STRING, WORD, Step, both, char_extents, chord,
+                    Settle, click_at_offset, click_char, clipboard_holds, drag_offsets, into,
+                    key, run_steps, typing)
 
 
 # Typed by the editing cases (and so on the keymap weston takes at its start).
@@ -348,3 +350,129 @@ def editing_events():
         with_app(body)
     finally:
         events.close()
+
+
+def paste_into_string_field(app, content, what):
+    """Pastes `content` into the string field by Ctrl+V, as a whole file would come, and waits
+    until the length field counts it."""
+    clip = clipboard_with(content)
+    try:
+        require(clip.owned, "the clipboard holds %s" % what)
+        scr().chord(CTRL, "v")
+        require_eventually(lambda: app.text("EdtStringZeichenZahl"),
+                           str(len(content.encode("utf-8"))), "EdtStringZeichenZahl after "
+                           "pasting %s" % what, timeout=60.0)
+    finally:
+        clip.close()
+
+
+def shown_in_field(app, first, last, what):
+    """Checks that the characters `first` to `last` of the string field are drawn inside it.
+    Qt's line edit reports its characters 4 pixels left of where it draws them, so the first
+    may start up to 4 pixels left of the field's inner edge (its 2 pixels of frame and 2 of
+    margin): still inside the field's extents."""
+    fx, _, fw, _ = extents(app.ctl[STRING])
+    left = char_extents(app, STRING, first)
+    right = char_extents(app, STRING, last)
+    check(left.x >= fx and right.x + right.width <= fx + fw,
+          "%s: characters %d to %d drawn from x %d to %d, inside the field's %d to %d"
+          % (what, first, last, left.x, right.x + right.width, fx, fx + fw))
+
+
+# Three times as wide as the field, and one a little wider than it.
+def words(n):
+    return "".join("wort%d " % i for i in range(n)) + "ende"
+
+
+@scenario("editing/typing_and_pasting_at_the_left_edge_of_a_long_text")
+def editing_left_edge():
+    # With the caret at the left edge of the view, what is typed or pasted shows right of the
+    # edge and the caret moves right with it, as in Qt's line edit; it must not scroll out
+    # of view to the left.
+    def body(app):
+        for text in (words(40), words(15)):
+            n = len(text)
+            out("    a text of %d characters" % n)
+            scr().chord(CTRL, "a")
+            paste_into_string_field(app, text, "a text of %d characters" % n)
+            steps = [
+                Step("Home, typing xy", both(key("Home"), typing("xy")), STRING, "xy" + text, 2),
+                Step("End, Left 80 times, typing ab",
+                     both(key("End"), key("Left", 80), typing("ab")), STRING,
+                     "xy" + text[:n - 80] + "ab" + text[n - 80:], n + 2 - 78),
+            ]
+            run_steps(app, steps[:1])
+            shown_in_field(app, 0, 2, "after Home and typing xy")
+            run_steps(app, steps[1:])
+            shown_in_field(app, n + 2 - 80, n + 2 - 78, "after End, Left 80 times and ab")
+            whole = steps[1].want[0]
+            pasted = Step("Home, Ctrl+V of Ablage", both(key("Home"), chord(CTRL, "v")), STRING,
+                          "Ablage" + whole, 6)
+            clip = clipboard_with("Ablage")
+            try:
+                require(clip.owned, "the clipboard holds Ablage")
+                run_steps(app, [pasted])
+            finally:
+                clip.close()
+            shown_in_field(app, 0, 6, "after Home and pasting Ablage")
+    with_app(body)
+
+
+def long_mixed_text(size):
+    """"a" and then Arabic words and counting numbers up to `size` UTF-8 bytes: after the
+    letter one run of right-to-left text, which the line shows reversed as a whole."""
+    parts = ["a"]
+    length = 1
+    i = 0
+    while length < size:
+        part = "مرحبا %d " % i
+        parts.append(part)
+        length += len(part.encode("utf-8"))
+        i += 1
+    return "".join(parts), i - 1
+
+
+@scenario("editing/long_mixed_direction_text_in_the_lines_order")
+def editing_long_mixed_direction():
+    # At Home the field shows the letter and next to it the run's end, the last number and
+    # word; at End, the run's start at the right, before the blank that ends the text: the
+    # order of the whole line, as Qt's line edit shows it, and never a slice of the text
+    # reordered on its own. The time each key took until the program answered is printed.
+    def body(app):
+        for size in (1200000, 16 << 20):
+            text, last = long_mixed_text(size)
+            n = len(text)
+            scr().chord(CTRL, "a")
+            start = time.monotonic()
+            paste_into_string_field(app, text, "%d bytes of mixed text" % size)
+            out("    %d bytes in %d characters: pasted after %d ms"
+                % (size, n, int((time.monotonic() - start) * 1000)))
+            settle = Settle(app)
+            try:
+                for name in ("Home", "End", "Home"):
+                    start = time.monotonic()
+                    scr().press(name)
+                    settle()
+                    out("    %s answered after %.1f ms" % (name, (time.monotonic() - start) * 1000))
+                    want = 0 if name == "Home" else n
+                    require_eventually(lambda: safe(
+                        lambda: Atspi.Text.get_caret_offset(app.ctl[STRING])), want,
+                        "caret after %s" % name)
+                    digit = n - 1 - len(str(last))  # the last number's first digit
+                    if name == "Home":
+                        a = char_extents(app, STRING, 0)
+                        d = char_extents(app, STRING, digit)
+                        check(abs(d.x - (a.x + a.width)) <= 2,
+                              "%d bytes, Home: the last number (%d) drawn next to the a, from x "
+                              "%d, the a ending at x %d" % (size, last, d.x, a.x + a.width))
+                    else:
+                        first = char_extents(app, STRING, 1)  # the first word's first letter
+                        blank = char_extents(app, STRING, n - 1)
+                        check(abs(first.x + first.width - blank.x) <= 2,
+                              "%d bytes, End: the first word's first letter ending at x %d, "
+                              "next to the text's last blank, from x %d"
+                              % (size, first.x + first.width, blank.x))
+                shown_in_field(app, 0, 0, "%d bytes, Home" % size)
+            finally:
+                settle.close()
+    with_app(body)
