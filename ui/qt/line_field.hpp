@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace ui::qt {
 
