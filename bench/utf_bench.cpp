@@ -6,8 +6,9 @@
 // Run it through bench/utf_ratios.py for MiB/s and the ratios.
 
 #include "tests/support/utf16_reference.hpp"
-#include "ui/utf.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/utf/surrogates.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -25,8 +26,12 @@
 
 namespace {
 
-// The conversion before the count-then-fill rewrite, unchanged.
+// The conversion before the count-then-fill rewrite, unchanged but for the surrogate halves,
+// which it now takes from the library's one definition.
 namespace bytewise {
+
+using ui::IsHighSurrogate;
+using ui::IsLowSurrogate;
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -51,13 +56,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool IsHigh(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLow(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -65,12 +63,12 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
             out += static_cast<char>(unit);
-        } else if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             const char32_t cp =
                 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
             AppendUtf8(out, cp);
             ++i;
-        } else if (IsHigh(unit) || IsLow(unit)) {
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             AppendUtf8(out, Replacement);
         } else {
             AppendUtf8(out, unit);
@@ -282,14 +280,10 @@ enum class Where { End, Middle, Far };
 
 // A unit index near `unit` that starts a code point: not between the halves of a pair.
 std::size_t StartNear(std::u16string_view text, std::size_t unit) {
-    const auto high = [](char16_t u) {
-        return u >= 0xD800 && u < 0xDC00;
-    };
-    const auto low = [](char16_t u) {
-        return u >= 0xDC00 && u < 0xE000;
-    };
-    return unit > 0 && unit < text.size() && high(text[unit - 1]) && low(text[unit]) ? unit + 1
-                                                                                     : unit;
+    return unit > 0 && unit < text.size() && ui::IsHighSurrogate(text[unit - 1]) &&
+                   ui::IsLowSurrogate(text[unit])
+               ? unit + 1
+               : unit;
 }
 
 // Each iteration types the character and deletes it again at each place: two changes a place.

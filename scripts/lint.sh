@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The code's habits, checked: every C++ file of the repository formatted as .clang-format
 # says, every shell script clean under shellcheck, every Python file clean under pycodestyle
-# at .clang-format's column limit (100), and the product's names as CONTRIBUTING.md rules
-# them (scripts/lint-naming.sh). Exit status 1 on a violation.
+# at .clang-format's column limit (100), every JavaScript file clean under ESLint
+# (eslint.config.mjs; ESLint as package-lock.json pins it, installed with `npm ci` when
+# node_modules is missing or older than the lock), and the product's names as
+# CONTRIBUTING.md rules them (scripts/lint-naming.sh). Exit status 1 on a violation.
 #
 #   bash scripts/lint.sh
 set -euo pipefail
@@ -37,6 +39,24 @@ if pycodestyle --max-line-length=100 "${python[@]}"; then
     echo "lint: ${#python[@]} Python files pass pycodestyle"
 else
     echo "lint: pycodestyle found problems" >&2
+    status=1
+fi
+# JavaScript: ESLint with the rules of eslint.config.mjs. npm keeps what it installed in
+# node_modules/.package-lock.json: missing or older than the lock (or package.json), the
+# modules are installed again as the lock has them.
+installed=node_modules/.package-lock.json
+if [ ! -f "$installed" ] || [ package-lock.json -nt "$installed" ] ||
+    [ package.json -nt "$installed" ]; then
+    echo "lint: npm ci (ESLint)" >&2
+    npm ci --no-audit --no-fund >&2
+fi
+mapfile -t javascript < <(git ls-files '*.js' '*.mjs' '*.cjs' | while read -r f; do
+    [ -f "$f" ] && echo "$f"
+done)
+if node_modules/.bin/eslint --max-warnings 0 "${javascript[@]}"; then
+    echo "lint: ${#javascript[@]} JavaScript files pass ESLint"
+else
+    echo "lint: ESLint found problems" >&2
     status=1
 fi
 if ! bash scripts/lint-naming.sh; then

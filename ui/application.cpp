@@ -70,6 +70,12 @@ void TApplication::Terminate() {
     Widgets().Wake();
 }
 
+void TApplication::FormClosed(TForm& form) {
+    if (&form == mainForm_) {
+        Terminate();
+    }
+}
+
 void TApplication::HandleException(const std::exception& error) {
     Widgets().ShowErrorPrompt(Title(), error.what(), [this](PromptAnswer answer) {
         if (answer == PromptAnswer::Abort) {

@@ -9,15 +9,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 namespace ui {
 
 // When set, a form class must have a form description of its own; CreateForm fails without.
 extern bool RequireDerivedFormResource;
 
-// The first application object made becomes the global Application until it is freed.
-class TApplication : public TComponent {
+// The first application object made becomes the global Application until it is freed. It is
+// the host of the forms it creates: their windows are made on its platform's widget layer, the
+// exceptions of their handlers come to its prompt, and closing its main form ends it.
+class TApplication : public TComponent, public FormHost {
 public:
     static constexpr std::string_view StaticClassName = "TApplication";
     TApplication(TComponent* owner, Platform& platform);
@@ -51,31 +52,13 @@ public:
     void SetTitle(std::string_view title);
 
     // Reports an exception that escaped an event handler; abort ends the application.
-    void HandleException(const std::exception& error);
-    // Runs one native event under the exception guard of the main loop: every event a backend
-    // reports goes this way. Returns what the event returns (whether it used a key), or false
-    // when it raised an exception.
-    template <class F> bool Deliver(F&& event) noexcept {
-        try {
-            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-                event();
-                return true;
-            } else {
-                return event();
-            }
-        } catch (const EAbort&) {
-        } catch (const std::exception& error) {
-            HandleException(error);
-        } catch (...) {
-            HandleException(Exception("Unbekannter Fehler"));
-        }
-        return false;
-    }
+    void HandleException(const std::exception& error) override;
 
     Platform& Host() const noexcept { return platform_; }
-    WidgetLayer& Widgets() const noexcept { return platform_.Widgets(); }
+    WidgetLayer& Widgets() const noexcept override { return platform_.Widgets(); }
 
 private:
+    void FormClosed(TForm& form) override;
     void BuildForm(TForm& form, const FormClassInfo& info);
     void AdoptForm(std::unique_ptr<TForm> form);
 

@@ -1,6 +1,5 @@
 #include "ui/components.hpp"
 
-#include "ui/application.hpp"
 #include "ui/ascii.hpp"
 
 #include <algorithm>
@@ -92,6 +91,13 @@ NativeForm& TControl::ParentNative() const {
     return *parent_->native_;
 }
 
+WidgetLayer& TControl::ParentWidgets() {
+    // A parent window exists only where the parent form has a host.
+    ParentNative();
+    host_ = parent_->host_;
+    return host_->Widgets();
+}
+
 // TFocusControl
 
 bool TFocusControl::KeyPressed(Key key, ShiftState shift) {
@@ -134,25 +140,25 @@ bool TFocusControl::KeyDown(Key key, ShiftState shift) noexcept {
     if (shift.ctrl || shift.alt || shift.meta) {
         return false;
     }
-    return Application->Deliver([&] { return KeyPressed(key, shift); });
+    return Deliver([&] { return KeyPressed(key, shift); });
 }
 
 bool TFocusControl::KeyUp(Key key, ShiftState shift) noexcept {
-    return Application->Deliver([&] { return KeyReleased(key, shift); });
+    return Deliver([&] { return KeyReleased(key, shift); });
 }
 
 void TFocusControl::FocusIn() noexcept {
     if (Parent() == nullptr || Parent()->Destroying()) {
         return;
     }
-    Application->Deliver([&] { Parent()->ControlFocused(*this); });
+    Deliver([&] { Parent()->ControlFocused(*this); });
 }
 
 void TFocusControl::FocusOut() noexcept {
     if (Parent() != nullptr && Parent()->Destroying()) {
         return;
     }
-    Application->Deliver([&] { FocusChanged(false); });
+    Deliver([&] { FocusChanged(false); });
 }
 
 // TLabel
@@ -188,7 +194,7 @@ void TLabel::CreateHandle() {
     if (native_) {
         return;
     }
-    native_ = Application->Widgets().CreateLabel(ParentNative(), {Name(), BoundsRect(), caption_});
+    native_ = ParentWidgets().CreateLabel(ParentNative(), {Name(), BoundsRect(), caption_});
     AdjustSize();
 }
 
@@ -259,7 +265,7 @@ void TEdit::CreateHandle() {
     if (native_) {
         return;
     }
-    native_ = Application->Widgets().CreateEdit(
+    native_ = ParentWidgets().CreateEdit(
         ParentNative(), {Name(), BoundsRect(), text_, readOnly_, maxLength_}, *this);
     text_.clear();
     AdjustHeight();
@@ -272,7 +278,7 @@ void TEdit::Entered(FocusCause cause) {
 }
 
 void TEdit::TextChanged() noexcept {
-    Application->Deliver([&] { OnChange(this); });
+    Deliver([&] { OnChange(this); });
 }
 
 bool TEdit::KeyPressed(Key key, ShiftState shift) {
@@ -316,8 +322,7 @@ void TButton::CreateHandle() {
     if (native_) {
         return;
     }
-    native_ = Application->Widgets().CreateButton(ParentNative(), {Name(), BoundsRect(), caption_},
-                                                  *this);
+    native_ = ParentWidgets().CreateButton(ParentNative(), {Name(), BoundsRect(), caption_}, *this);
 }
 
 void TButton::FocusChanged(bool focused) {
@@ -345,7 +350,7 @@ bool TButton::DialogKey(bool cancel) {
 }
 
 void TButton::Clicked() noexcept {
-    Application->Deliver([&] { Click(); });
+    Deliver([&] { Click(); });
 }
 
 bool TButton::KeyPressed(Key key, ShiftState shift) {
@@ -401,7 +406,29 @@ bool TButton::KeyReleased(Key key, ShiftState shift) {
 
 // TForm
 
-TForm::TForm(TComponent* owner) : TControl(owner) {}
+namespace {
+
+FormHost* HostOfOwner(TComponent* owner) {
+    for (TComponent* c = owner; c != nullptr; c = c->Owner()) {
+        if (auto* host = dynamic_cast<FormHost*>(c)) {
+            return host;
+        }
+        if (const auto* form = dynamic_cast<const TForm*>(c)) {
+            return form->Host();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TForm::TForm(TComponent* owner) : TControl(owner) {
+    host_ = HostOfOwner(owner);
+}
+
+TForm::TForm(TComponent* owner, FormHost& host) : TControl(owner) {
+    host_ = &host;
+}
 
 TForm::~TForm() {
     // Children go first, while the form's window still exists. As each goes, the platform
@@ -560,7 +587,10 @@ void TForm::RemoveControl(TControl& control) noexcept {
 void TForm::CreateHandle() {
     const bool first = !native_;
     if (first) {
-        native_ = Application->Widgets().CreateForm({Name(), Geometry(), caption_}, *this);
+        if (host_ == nullptr) {
+            throw Exception("Form " + Name() + " has no host to make its window");
+        }
+        native_ = host_->Widgets().CreateForm({Name(), Geometry(), caption_}, *this);
     }
     std::vector<Rect> designed;
     designed.reserve(controls_.size());
@@ -651,8 +681,8 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-    if (Application != nullptr && Application->MainForm() == this) {
-        Application->Terminate();
+    if (host_ != nullptr) {
+        host_->FormClosed(*this);
     }
 }
 
@@ -660,7 +690,7 @@ void TForm::Activated() noexcept {
     if (destroying_) {
         return;
     }
-    Application->Deliver([&] {
+    Deliver([&] {
         if (activeControl_ != nullptr) {
             FocusControl(*activeControl_, FocusCause::Restore);
             return;
@@ -673,7 +703,7 @@ void TForm::Activated() noexcept {
 }
 
 void TForm::CloseRequested() noexcept {
-    Application->Deliver([&] { Close(); });
+    Deliver([&] { Close(); });
 }
 
 } // namespace ui

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ui/exceptions.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ui {
@@ -85,6 +88,25 @@ private:
 class TForm;
 class TLabel;
 
+// What a form needs of whoever made it: the widget layer its window and its controls' widgets
+// are made on, where an exception that escapes one of its event handlers goes, and what closing
+// it means. The application is the host of the forms it creates (TApplication::CreateForm); a
+// host outlives its forms.
+class FormHost {
+public:
+    virtual WidgetLayer& Widgets() const noexcept = 0;
+    // An exception escaped an event handler of one of the host's forms or their controls.
+    virtual void HandleException(const std::exception& error) = 0;
+    // `form` was closed, by the program or by the user.
+    virtual void FormClosed(TForm& form) = 0;
+
+protected:
+    FormHost() = default;
+    FormHost(const FormHost&) = default;
+    FormHost& operator=(const FormHost&) = default;
+    ~FormHost() = default;
+};
+
 // How the focus came to a control: keyboard entry selects an edit's whole text, a click
 // or the return of the focus to the window does not.
 enum class FocusCause { Keyboard, Restore };
@@ -121,6 +143,32 @@ public:
 protected:
     // The parent form's native window, for creating a child's widget.
     NativeForm& ParentNative() const;
+    // The widget layer of the parent form's host, for creating a child's widget. From here on
+    // the widget's events are delivered to that host.
+    WidgetLayer& ParentWidgets();
+    // Runs one native event of this control under the exception guard of its host, as the
+    // main loop does: an exception goes to the host's HandleException, EAbort nowhere. Returns
+    // what the event returns (whether it used a key), or false when it raised an exception or
+    // the control has no host yet.
+    template <class F> bool Deliver(F&& event) noexcept {
+        if (host_ == nullptr) {
+            return false;
+        }
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                event();
+                return true;
+            } else {
+                return event();
+            }
+        } catch (const EAbort&) {
+        } catch (const std::exception& error) {
+            host_->HandleException(error);
+        } catch (...) {
+            host_->HandleException(Exception("Unbekannter Fehler"));
+        }
+        return false;
+    }
     // Carries a change of the bounds over to the native widget, if there is one.
     virtual void ApplyBounds() = 0;
 
@@ -139,6 +187,8 @@ protected:
 private:
     friend class TForm;
     TForm* parent_ = nullptr;
+    // A form's from its construction on, a child's from the making of its widget on.
+    FormHost* host_ = nullptr;
     Rect bounds_;
     int tabOrder_ = -1;
 };
@@ -306,10 +356,14 @@ enum class TPosition {
 // A form's Left and Top are its window's outer corner on the screen; its size is the client
 // area's. Width and Height keep what the form was given; a form given no client size takes
 // them as its client size, since only the backend knows its frame.
+//
+// A form's host is the one it is given, or else its owner's: the first owner that is a host,
+// or the host of the first owner that is a form. A form without a host makes no window.
 class TForm : public TControl, protected FormListener {
 public:
     static constexpr std::string_view StaticClassName = "TForm";
     explicit TForm(TComponent* owner);
+    TForm(TComponent* owner, FormHost& host);
     ~TForm() override;
     std::string_view ClassName() const override { return StaticClassName; }
 
@@ -323,6 +377,8 @@ public:
     void SetPosition(TPosition value);
     const std::string& LibraryVersion() const noexcept { return libraryVersion_; }
     void SetLibraryVersion(std::string_view value) { libraryVersion_ = value; }
+    // Null when the form has none.
+    FormHost* Host() const noexcept { return host_; }
 
     // Controls placed on this form, in creation order.
     const std::vector<TControl*>& Controls() const noexcept { return controls_; }
@@ -340,7 +396,8 @@ public:
     bool HandleAllocated() const noexcept override { return native_ != nullptr; }
     void CreateHandle() override;
     void Show();
-    // Closes the form; closing the main form ends the application.
+    // Closes the form: its host decides what that means (closing the main form ends the
+    // application).
     void Close();
     // True from the start of the form's destruction: its native focus and activation events
     // are then no one's doing and the focus rules leave them alone.

@@ -213,7 +213,7 @@ public:
 class NativeEdit : public NativeFocusable {
 public:
     // UTF-8 in and out; how text that is not valid in the platform's encoding converts is the
-    // rule of ui/utf.hpp.
+    // rule of ui/utf/utf.hpp.
     virtual void SetText(std::string_view text) = 0;
     virtual std::string Text() const = 0;
     virtual void SetReadOnly(bool readOnly) = 0;

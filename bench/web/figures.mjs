@@ -217,9 +217,9 @@ function probe() {
   // Each import's calls and its own time (less the imports it calls in turn, through the
   // DOM events it fires into the wasm).
   f.imports = {};
-  const wrapImports = (table, all) => {
+  const wrapImports = (env, all) => {
     const stack = [];
-    for (const [key, original] of Object.entries(table)) {
+    for (const [key, original] of Object.entries(env)) {
       if (typeof original !== 'function') {
         continue;
       }
@@ -233,14 +233,14 @@ function probe() {
         // The trampolines of C++ exceptions (a call from the wasm through JS back into the
         // wasm, for a callee that may throw): counted, not timed, as they are the wasm's own
         // time and are called thousands of times.
-        table[key] = function(...args) {
+        env[key] = function(...args) {
           const entry = f.imports[name] || (f.imports[name] = {calls: 0, ms: 0});
           entry.calls += 1;
           return original.apply(this, args);
         };
         continue;
       }
-      table[key] = function(...args) {
+      env[key] = function(...args) {
         if (marks) {
           mark(marks);
         }
@@ -296,20 +296,20 @@ function probe() {
   // after the page's own listeners, or polled), and on to the next frame.
   const arm = (startType, endType, fieldId, expected) => {
     const field = document.getElementById(fieldId);
-    const probe = {expected, start: null, handler: null, changed: null, frame: null,
+    const timing = {expected, start: null, handler: null, changed: null, frame: null,
       polled: false, done: false};
     const frame = () => {
       requestAnimationFrame(() => {
         setTimeout(() => {
-          probe.frame = performance.now();
-          probe.done = true;
+          timing.frame = performance.now();
+          timing.done = true;
         }, 0);
       });
     };
     const channel = new MessageChannel();
     const poll = () => {
       if (field.value === expected) {
-        probe.changed = performance.now();
+        timing.changed = performance.now();
         frame();
       } else {
         channel.port2.postMessage(0);
@@ -317,23 +317,23 @@ function probe() {
     };
     channel.port1.onmessage = poll;
     window.addEventListener(startType, () => {
-      probe.start = performance.now();
+      timing.start = performance.now();
     }, {capture: true, once: true});
     // The end event reaches window first on its way down: what follows until its bubble
     // is the page's own listeners.
     window.addEventListener(endType, () => {
-      probe.handler = performance.now();
+      timing.handler = performance.now();
     }, {capture: true, once: true});
     window.addEventListener(endType, () => {
       if (field.value === expected) {
-        probe.changed = performance.now();
+        timing.changed = performance.now();
         frame();
       } else {
-        probe.polled = true;
+        timing.polled = true;
         poll();
       }
     }, {once: true});
-    return probe;
+    return timing;
   };
   f.armKey = (expected) => {
     f.key = arm('keydown', 'input', 'EdtStringZeichenZahl', expected);
@@ -528,8 +528,8 @@ async function measureKeyProfile(browser, url, text, keys) {
       window.__figures.armKey(expected);
     }, String(bytes));
     await page.keyboard.press('a');
-    const probe = await waitForProbe(page, 'key');
-    perKey.push({handler: probe.changed - probe.handler,
+    const timing = await waitForProbe(page, 'key');
+    perKey.push({handler: timing.changed - timing.handler,
       imports: await page.evaluate(() => window.__figures.imports)});
     await settle(page);
   }

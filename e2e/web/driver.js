@@ -46,7 +46,7 @@ export function utf8Length(s) {
   return Buffer.byteLength(s.toWellFormed ? s.toWellFormed() : wellFormed(s), 'utf8');
 }
 
-// A lone surrogate half becomes U+FFFD, the rule of ui/utf.hpp (Buffer does the same).
+// A lone surrogate half becomes U+FFFD, the rule of ui/utf/utf.hpp (Buffer does the same).
 function wellFormed(s) {
   return s.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g,
     '\ufffd');

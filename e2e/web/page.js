@@ -160,7 +160,7 @@ export class App {
   async accessibleName(id) {
     const {root} = await this.cdp.send('DOM.getDocument', {depth: 0});
     const {nodeId} = await this.cdp.send('DOM.querySelector',
-      {nodeId: root.nodeId, selector: '#' + CSS_escape(id)});
+      {nodeId: root.nodeId, selector: '#' + cssEscape(id)});
     if (!nodeId) {
       return null;
     }
@@ -241,6 +241,6 @@ export class App {
   }
 }
 
-function CSS_escape(id) {
+function cssEscape(id) {
   return id.replace(/[^A-Za-z0-9_-]/g, (c) => '\\' + c.codePointAt(0).toString(16) + ' ');
 }

@@ -17,24 +17,24 @@ import {pathToFileURL} from 'node:url';
 
 const usage = 'usage: node run_test_page.mjs [--timeout SECONDS] PAGE [ARGUMENT...]';
 
-function parse_command_line(argv) {
-  let timeout_s = Number(process.env.WORTSUCHE_PAGE_TIMEOUT || 120);
+function parseCommandLine(argv) {
+  let timeoutSeconds = Number(process.env.WORTSUCHE_PAGE_TIMEOUT || 120);
   let rest = argv;
   if (rest[0] === '--timeout') {
-    timeout_s = Number(rest[1]);
+    timeoutSeconds = Number(rest[1]);
     rest = rest.slice(2);
   }
-  if (rest.length === 0 || !(timeout_s > 0)) {
+  if (rest.length === 0 || !(timeoutSeconds > 0)) {
     return null;
   }
   let page = path.resolve(rest[0]);
   if (page.endsWith('.js')) {
     page = page.slice(0, -'.js'.length) + '.html';
   }
-  return {page: page, args: rest.slice(1), timeout_ms: timeout_s * 1000};
+  return {page: page, args: rest.slice(1), timeoutMs: timeoutSeconds * 1000};
 }
 
-function page_url(page, args) {
+function pageUrl(page, args) {
   const url = pathToFileURL(page);
   for (const arg of args) {
     url.searchParams.append('arg', arg);
@@ -70,9 +70,9 @@ async function run(command) {
       process.stderr.write('run_test_page: uncaught in the page: ' + error + '\n');
       resolve(null);
     }));
-    await page.goto(page_url(command.page, command.args));
+    await page.goto(pageUrl(command.page, command.args));
     const finished = page.waitForFunction(() => document.documentElement.dataset.exitCode,
-        null, {timeout: command.timeout_ms, polling: 50});
+        null, {timeout: command.timeoutMs, polling: 50});
     // After a crash it fails as the browser closes; nobody waits for it then.
     finished.catch(() => {});
     let ended;
@@ -83,7 +83,7 @@ async function run(command) {
         throw error;
       }
       process.stderr.write(`run_test_page: ${command.page} did not finish within ` +
-          `${command.timeout_ms / 1000} s\n`);
+          `${command.timeoutMs / 1000} s\n`);
       return 3;
     }
     if (ended === null) {
@@ -103,7 +103,7 @@ async function run(command) {
   }
 }
 
-const command = parse_command_line(process.argv.slice(2));
+const command = parseCommandLine(process.argv.slice(2));
 if (command === null) {
   process.stderr.write(usage + '\n');
   process.exit(2);

@@ -42,8 +42,8 @@ public:
     }
 };
 
-// The reader makes components owned by the form, and the form reaches its platform through
-// ui::Application.
+// The reader makes components owned by the form; the form reaches its platform through the
+// application, its host.
 class Environment {
 public:
     Environment() : platform_(ui::CreatePlatform({})), application_(nullptr, *platform_) {
@@ -54,13 +54,15 @@ public:
     Environment& operator=(const Environment&) = delete;
     ~Environment() { ui::Application = nullptr; }
 
+    ui::TApplication& Host() noexcept { return application_; }
+
 private:
     std::unique_ptr<ui::Platform> platform_;
     ui::TApplication application_;
 };
 
-void ReadAndUse(std::string_view description) {
-    TReaderFuzzForm form(nullptr);
+void ReadAndUse(Environment& environment, std::string_view description) {
+    TReaderFuzzForm form(nullptr, environment.Host());
     ui::ReadForm(form, TReaderFuzzForm::Published(), description);
     // What was read must stand up: native controls for all of it, and every bound event.
     form.CreateHandle();
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Environment environment;
     const std::string_view description(reinterpret_cast<const char*>(data), size);
     try {
-        ReadAndUse(description);
+        ReadAndUse(environment, description);
     } catch (const ui::Exception&) {
         // A description the reader rejects.
     } catch (...) {

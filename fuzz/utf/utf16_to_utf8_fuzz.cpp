@@ -9,7 +9,7 @@
 //   the 16- and 32-unit blocks.
 
 #include "tests/support/utf16_reference.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // four bits).
 
 #include "tests/support/utf16_reference.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "tests/backend/recorders.hpp"
 #include "ui/qt/line_field.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -10,18 +10,29 @@
 // leave them to the browser.
 
 mergeInto(LibraryManager.library, {
+  $wortsucheTestInput__deps: ['$wortsucheNumbers'],
   $wortsucheTestInput: {
-    // The DOM's key, code and legacy keyCode of each ui::Key, and the character it types.
-    keys: [
-      {key: 'Tab', code: 'Tab', keyCode: 9, text: ''},
-      {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
-      {key: 'Escape', code: 'Escape', keyCode: 27, text: ''},
-      {key: ' ', code: 'Space', keyCode: 32, text: ' '},
-      {key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37, text: ''},
-      {key: 'ArrowUp', code: 'ArrowUp', keyCode: 38, text: ''},
-      {key: 'ArrowRight', code: 'ArrowRight', keyCode: 39, text: ''},
-      {key: 'ArrowDown', code: 'ArrowDown', keyCode: 40, text: ''},
-    ],
+    // The DOM's key, code and legacy keyCode of each ui::Key by its name, and the character
+    // it types.
+    keys: {
+      Tab: {key: 'Tab', code: 'Tab', keyCode: 9, text: ''},
+      Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
+      Escape: {key: 'Escape', code: 'Escape', keyCode: 27, text: ''},
+      Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
+      Left: {key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37, text: ''},
+      Up: {key: 'ArrowUp', code: 'ArrowUp', keyCode: 38, text: ''},
+      Right: {key: 'ArrowRight', code: 'ArrowRight', keyCode: 39, text: ''},
+      Down: {key: 'ArrowDown', code: 'ArrowDown', keyCode: 40, text: ''},
+    },
+    // The key of a ui::Key's number.
+    keyOf: function(number) {
+      const names = Object.keys(wortsucheNumbers.Key);
+      const name = names.find((n) => wortsucheNumbers.Key[n] === number);
+      if (name === undefined || !(name in wortsucheTestInput.keys)) {
+        throw new Error('no DOM key for ui::Key ' + number);
+      }
+      return wortsucheTestInput.keys[name];
+    },
     // Dispatches a keyboard event; true when nobody cancelled it.
     send: function(target, type, init) {
       return target.dispatchEvent(new KeyboardEvent(type,
@@ -47,9 +58,9 @@ mergeInto(LibraryManager.library, {
       field.setSelectionRange(position, position);
     },
     // A key down, with what it types or does in a text field unless cancelled, and up.
-    press: function(index, modifiers) {
+    press: function(number, modifiers) {
       const target = document.activeElement || document.body;
-      const key = wortsucheTestInput.keys[index];
+      const key = wortsucheTestInput.keyOf(number);
       const init = Object.assign({key: key.key, code: key.code, keyCode: key.keyCode,
         which: key.keyCode}, modifiers);
       if (wortsucheTestInput.send(target, 'keydown', init)) {
@@ -72,8 +83,8 @@ mergeInto(LibraryManager.library, {
   },
 
   wortsuche_test_dom_press__deps: ['$wortsucheTestInput'],
-  wortsuche_test_dom_press: function(index, shift, ctrl, alt, meta) {
-    wortsucheTestInput.press(index, {shiftKey: !!shift, ctrlKey: !!ctrl, altKey: !!alt,
+  wortsuche_test_dom_press: function(number, shift, ctrl, alt, meta) {
+    wortsucheTestInput.press(number, {shiftKey: !!shift, ctrlKey: !!ctrl, altKey: !!alt,
       metaKey: !!meta});
   },
 
@@ -99,7 +110,7 @@ mergeInto(LibraryManager.library, {
   // (Chromium says Process, others name the key): here it is the key's own, which only the
   // marks tell from one of the core's.
   wortsuche_test_dom_compose_and_press__deps: ['$wortsucheTestInput'],
-  wortsuche_test_dom_compose_and_press: function(preeditUtf8, index) {
+  wortsuche_test_dom_compose_and_press: function(preeditUtf8, number) {
     const field = document.activeElement;
     if (!wortsucheTestInput.isTextField(field)) {
       return;
@@ -116,7 +127,7 @@ mergeInto(LibraryManager.library, {
     field.setRangeText(preedit, at, field.selectionEnd, 'end');
     input('insertCompositionText', preedit);
 
-    const key = wortsucheTestInput.keys[index];
+    const key = wortsucheTestInput.keyOf(number);
     wortsucheTestInput.send(field, 'keydown',
       {key: key.key, code: key.code, keyCode: 229, which: 229, isComposing: true});
     wortsucheTestInput.send(field, 'keyup',

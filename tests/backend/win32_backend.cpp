@@ -6,7 +6,7 @@
 #include "tests/backend/win32_backend.hpp"
 
 #include "tests/backend/recorders.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <gtest/gtest.h>
 #include <imm.h>

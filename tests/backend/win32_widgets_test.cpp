@@ -4,7 +4,7 @@
 
 #include "tests/backend/recorders.hpp"
 #include "tests/backend/win32_backend.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 #include "ui/win32/handles.hpp"
 
 #include <gtest/gtest.h>

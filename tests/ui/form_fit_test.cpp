@@ -45,7 +45,7 @@ protected:
 
 TEST_P(FormFit, MovesAndGrowsOnlyWhatTheFontNeeds) {
     const FitCase& c = GetParam();
-    TTestForm form(nullptr);
+    TTestForm form(nullptr, *app_);
     ui::ReadForm(
         form, TTestForm::Published(),
         std::string(R"({"name":"TestForm","class":"TTestForm","properties":{"ClientWidth":)") +

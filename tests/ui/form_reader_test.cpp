@@ -170,7 +170,7 @@ TEST_F(FormReader, AutoSizeFollowsTheBackendWhateverTheOrderOfProperties) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TTestForm form(nullptr);
+        TTestForm form(nullptr, *app_);
         ui::ReadForm(form, TTestForm::Published(),
                      Form(c.component + R"(,{"name":"Button1","class":"TButton"})"));
         form.CreateHandle();
@@ -205,7 +205,7 @@ TEST_F(FormReader, AnEditIsNamedByTheNearestLabelAboveThatOverlapsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TTestForm form(nullptr);
+        TTestForm form(nullptr, *app_);
         ui::ReadForm(
             form, TTestForm::Published(),
             Form(
@@ -220,7 +220,7 @@ TEST_F(FormReader, AnEditIsNamedByTheNearestLabelAboveThatOverlapsIt) {
 TEST_F(FormReader, FormSizesAtTheEndsOfTheRangeSaturate) {
     constexpr int max = std::numeric_limits<int>::max();
     constexpr int min = std::numeric_limits<int>::min();
-    TTestForm form(nullptr);
+    TTestForm form(nullptr, *app_);
     ui::ReadForm(
         form, TTestForm::Published(),
         // The button ends where the client area does, so the form needs no more room.

@@ -102,7 +102,7 @@ for (const [button, message] of [['#Button1', 'Fehler im Handler'],
     await tab.close();
   });
 
-  for (const [how, answer] of [['Abbrechen', (d, t) => d.getByRole('button', { name: 'Abbrechen' }).click()],
+  for (const [how, answer] of [['Abbrechen', (d) => d.getByRole('button', { name: 'Abbrechen' }).click()],
     ['Escape', (d, t) => t.keyboard.press('Escape')]]) {
     test(`${message}: ${how} ends the program with exit code 0 and no form left`, async () => {
       const { tab, errors } = await openFixture();

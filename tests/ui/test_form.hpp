@@ -10,6 +10,7 @@ namespace wortsuche_test {
 class TTestForm : public ui::TForm {
 public:
     explicit TTestForm(ui::TComponent* owner) : TForm(owner) { ++live_; }
+    TTestForm(ui::TComponent* owner, ui::FormHost& host) : TForm(owner, host) { ++live_; }
     ~TTestForm() override { --live_; }
 
     ui::TButton* Button1 = nullptr;

@@ -5,8 +5,9 @@
 #include "ui/headless/script.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
-#include "ui/utf.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/support/widget_factory.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +120,8 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     ~Control() { screen_.Remove(*this); }
+
+    Screen& Display() const noexcept { return screen_; }
 
     void SetBounds(const Rect& bounds) { bounds_ = bounds; }
     void SetText(std::string_view text) {
@@ -250,16 +253,13 @@ private:
     bool pressedLook_ = false;
 };
 
+class Layer;
+
 namespace {
 
 class Form final : public NativeForm {
 public:
-    Form(Screen& screen, const FormParams& params, FormListener& listener)
-        : geometry_(params.geometry),
-          control_(screen, ControlKind::Form, params.name, OuterBounds(params.geometry),
-                   params.caption, nullptr) {
-        control_.ListenAsForm(listener);
-    }
+    Form(Layer& layer, const FormParams& params, FormListener& listener);
     void SetCaption(std::string_view caption) override { control_.SetCaption(caption); }
     void SetGeometry(const FormGeometry& geometry) override {
         geometry_ = geometry;
@@ -275,9 +275,9 @@ private:
 
 class Label final : public NativeLabel {
 public:
-    Label(Screen& screen, Form& parent, const LabelParams& params)
-        : control_(screen, ControlKind::Label, params.name, params.bounds, params.caption,
-                   &parent.State()) {}
+    Label(Form& parent, const LabelParams& params)
+        : control_(parent.State().Display(), ControlKind::Label, params.name, params.bounds,
+                   params.caption, &parent.State()) {}
     void SetBounds(const Rect& bounds) override { control_.SetBounds(bounds); }
     void SetCaption(std::string_view caption) override { control_.SetCaption(caption); }
     Size PreferredSize() const override {
@@ -293,9 +293,9 @@ private:
 
 class Edit final : public NativeEdit {
 public:
-    Edit(Screen& screen, Form& parent, const EditParams& params, EditListener& listener)
-        : control_(screen, ControlKind::Edit, params.name, params.bounds, params.text,
-                   &parent.State()) {
+    Edit(Form& parent, const EditParams& params, EditListener& listener)
+        : control_(parent.State().Display(), ControlKind::Edit, params.name, params.bounds,
+                   params.text, &parent.State()) {
         control_.SetReadOnly(params.readOnly);
         control_.SetMaxLength(params.maxLength);
         control_.ListenAsEdit(listener);
@@ -318,9 +318,9 @@ private:
 
 class Button final : public NativeButton {
 public:
-    Button(Screen& screen, Form& parent, const ButtonParams& params, ButtonListener& listener)
-        : control_(screen, ControlKind::Button, params.name, params.bounds, params.caption,
-                   &parent.State()) {
+    Button(Form& parent, const ButtonParams& params, ButtonListener& listener)
+        : control_(parent.State().Display(), ControlKind::Button, params.name, params.bounds,
+                   params.caption, &parent.State()) {
         control_.ListenAsButton(listener);
     }
     void SetBounds(const Rect& bounds) override { control_.SetBounds(bounds); }
@@ -335,29 +335,14 @@ private:
 
 } // namespace
 
-class Layer final : public WidgetLayer {
+class Layer final : public WidgetFactory<Layer, Form, Label, Edit, Button> {
 public:
     explicit Layer(Screen& screen) : screen_(screen) {}
     ~Layer() override { screen_.openPrompts_.clear(); }
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 
-    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
-                                           FormListener& listener) override {
-        return std::make_unique<Form>(screen_, params, listener);
-    }
-    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
-                                             const LabelParams& params) override {
-        return std::make_unique<Label>(screen_, static_cast<Form&>(parent), params);
-    }
-    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
-                                           EditListener& listener) override {
-        return std::make_unique<Edit>(screen_, static_cast<Form&>(parent), params, listener);
-    }
-    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
-                                               ButtonListener& listener) override {
-        return std::make_unique<Button>(screen_, static_cast<Form&>(parent), params, listener);
-    }
+    Screen& Display() const noexcept { return screen_; }
 
     void RunLoop(const std::function<bool()>& stillRunning) override {
         while (stillRunning()) {
@@ -402,6 +387,16 @@ public:
 private:
     Screen& screen_;
 };
+
+namespace {
+
+Form::Form(Layer& layer, const FormParams& params, FormListener& listener)
+    : geometry_(params.geometry), control_(layer.Display(), ControlKind::Form, params.name,
+                                           OuterBounds(params.geometry), params.caption, nullptr) {
+    control_.ListenAsForm(listener);
+}
+
+} // namespace
 
 class Platform final : public ui::Platform {
 public:

@@ -23,8 +23,9 @@
 #include "ui/qt/line_field.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
-#include "ui/utf.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/support/widget_factory.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <QApplication>
@@ -232,13 +233,9 @@ private:
     std::unique_ptr<FormWindow> window_;
 };
 
-QWidget& ParentWindow(NativeForm& parent) {
-    return static_cast<Form&>(parent).Window();
-}
-
 template <class W>
-std::unique_ptr<W> MakeChild(NativeForm& parent, const std::string& name, const Rect& bounds) {
-    auto widget = std::make_unique<W>(&ParentWindow(parent));
+std::unique_ptr<W> MakeChild(Form& parent, const std::string& name, const Rect& bounds) {
+    auto widget = std::make_unique<W>(&parent.Window());
     widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     widget->setGeometry(ToQRect(bounds));
     return widget;
@@ -246,7 +243,7 @@ std::unique_ptr<W> MakeChild(NativeForm& parent, const std::string& name, const 
 
 class Label final : public NativeLabel {
 public:
-    Label(NativeForm& parent, const LabelParams& params)
+    Label(Form& parent, const LabelParams& params)
         : label_(MakeChild<QLabel>(parent, params.name, params.bounds)) {
         // Captions are plain text, never markup.
         label_->setTextFormat(Qt::PlainText);
@@ -266,10 +263,8 @@ private:
 
 class Edit final : public NativeEdit {
 public:
-    Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
+    Edit(Form& parent, const EditParams& params, EditListener& listener)
         : edit_(MakeChild<LineField>(parent, params.name, params.bounds)), filter_(listener) {
-        // The text's UTF-8 follows each change at the cost of the change, so that reading it
-        // on every change stays cheap with megabytes in the field.
         // Typing, deleting, pasting, undoing and setText all report here. The text's UTF-8
         // follows each change at the cost of the change, so that reading it on every change
         // stays cheap with megabytes in the field.
@@ -317,7 +312,7 @@ private:
 
 class Button final : public NativeButton {
 public:
-    Button(NativeForm& parent, const ButtonParams& params, ButtonListener& listener)
+    Button(Form& parent, const ButtonParams& params, ButtonListener& listener)
         : button_(MakeChild<QPushButton>(parent, params.name, params.bounds)), filter_(listener) {
         button_->setText(ToQString(params.caption));
         button_->setAutoDefault(false);
@@ -344,27 +339,10 @@ private:
     FocusFilter filter_;
 };
 
-class Layer final : public WidgetLayer {
+class Layer final : public WidgetFactory<Layer, Form, Label, Edit, Button> {
 public:
     explicit Layer(std::function<bool()> ensureApplication)
         : ensureApplication_(std::move(ensureApplication)) {}
-
-    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
-                                           FormListener& listener) override {
-        return std::make_unique<Form>(params, listener);
-    }
-    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
-                                             const LabelParams& params) override {
-        return std::make_unique<Label>(parent, params);
-    }
-    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
-                                           EditListener& listener) override {
-        return std::make_unique<Edit>(parent, params, listener);
-    }
-    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
-                                               ButtonListener& listener) override {
-        return std::make_unique<Button>(parent, params, listener);
-    }
 
     void RunLoop(const std::function<bool()>& stillRunning) override {
         QEventLoop loop;

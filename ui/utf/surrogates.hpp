@@ -11,5 +11,9 @@ constexpr bool IsHighSurrogate(char16_t unit) noexcept {
 constexpr bool IsLowSurrogate(char16_t unit) noexcept {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
+// Either half.
+constexpr bool IsSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 } // namespace ui

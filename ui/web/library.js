@@ -3,7 +3,11 @@
 // call the exported wortsuche_web_* functions of web.cpp with the address of the C++ object
 // that listens, synchronously, so that the core's answer decides preventDefault().
 
+// The numbers shared with C++ are wortsucheNumbers' (make_numbers.py writes it from the C++
+// headers): wortsucheNumbers.Key.Tab is ui::Key::Tab, and so on.
+
 mergeInto(LibraryManager.library, {
+  $wortsucheDom__deps: ['$wortsucheNumbers'],
   $wortsucheDom__postset: 'wortsucheDom.init();',
   $wortsucheDom: {
     // Made in init(): the library's values are written into the runtime as source text.
@@ -14,10 +18,12 @@ mergeInto(LibraryManager.library, {
     wake: null,
     woken: false,
     editHeight: 0,
-    // The core's keys by the DOM's key names; the numbers are those of ui::Key.
-    keys: {Tab: 0, Enter: 1, Escape: 2, ' ': 3, ArrowLeft: 4, ArrowUp: 5, ArrowRight: 6,
-      ArrowDown: 7},
+    // The core's keys by the DOM's key names, made in init().
+    keys: null,
     init: function() {
+      const key = wortsucheNumbers.Key;
+      wortsucheDom.keys = {Tab: key.Tab, Enter: key.Enter, Escape: key.Escape, ' ': key.Space,
+        ArrowLeft: key.Left, ArrowUp: key.Up, ArrowRight: key.Right, ArrowDown: key.Down};
       wortsucheDom.elements = new Map();
       wortsucheDom.screen = document.getElementById('wortsuche-screen') || document.body;
       // The browser's own undo keeps one history for the whole document, in which every
@@ -313,12 +319,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  wortsuche_dom_create_child__deps: ['$wortsucheDom'],
+  wortsuche_dom_create_child__deps: ['$wortsucheDom', '$wortsucheNumbers'],
   wortsuche_dom_create_child: function(formId, kind, name, handle) {
-    const tags = ['label', 'input', 'button'];
+    const kinds = wortsucheNumbers.ElementKind;
+    const tags = {[kinds.Label]: 'label', [kinds.Edit]: 'input', [kinds.Button]: 'button'};
     const element = document.createElement(tags[kind]);
     element.id = wortsucheDom.uniqueId(UTF8ToString(name));
-    if (kind === 1) {
+    if (kind === kinds.Edit) {
       element.type = 'text';
       element.autocomplete = 'off';
       wortsucheDom.keepHistory(element, () => _wortsuche_web_text_changed(handle));
@@ -340,13 +347,13 @@ mergeInto(LibraryManager.library, {
           _wortsuche_web_text_changed(handle);
         }
       });
-    } else if (kind === 2) {
+    } else if (kind === kinds.Button) {
       element.type = 'button';
       // A click with the mouse or by assistive technology. The keys that press a button
       // come as key events first; where the core takes them, no click follows.
       wortsucheDom.on(element, 'click', () => _wortsuche_web_clicked(handle));
     }
-    if (kind !== 0) {
+    if (kind !== kinds.Label) {
       wortsucheDom.listenForKeys(element, handle);
     }
     wortsucheDom.get(formId).appendChild(element);
@@ -394,7 +401,7 @@ mergeInto(LibraryManager.library, {
     return wortsucheDom.editHeight;
   },
 
-  // The text in UTF-16 code units, as the field holds it; ui/utf.hpp's rule gives the same.
+  // The text in UTF-16 code units, as the field holds it; ui/utf/utf.hpp's rule gives the same.
   // A U+FEFF in front is the text's own, not a byte order mark for the decoder to drop.
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
@@ -412,7 +419,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
-  // a lone surrogate half becomes EF BF BD, the rule of ui/utf.hpp. Returns the bytes written.
+  // a lone surrogate half becomes EF BF BD, the rule of ui/utf/utf.hpp. Returns the bytes written.
   wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
   wortsuche_dom_value_utf8: function(id, buffer, capacity) {
     const value = wortsucheDom.textOf(wortsucheDom.get(id));
@@ -420,14 +427,15 @@ mergeInto(LibraryManager.library, {
     return encoder.encodeInto(value, HEAPU8.subarray(buffer, buffer + capacity)).written;
   },
 
-  wortsuche_dom_set_flag__deps: ['$wortsucheDom'],
+  wortsuche_dom_set_flag__deps: ['$wortsucheDom', '$wortsucheNumbers'],
   wortsuche_dom_set_flag: function(id, flag, on) {
     const element = wortsucheDom.get(id);
+    const flags = wortsucheNumbers.Flag;
     switch (flag) {
-      case 0:
+      case flags.ReadOnly:
         element.readOnly = !!on;
         break;
-      case 1:
+      case flags.DefaultLook:
         // The default button: drawn as such, and Enter announced as its key.
         element.classList.toggle('wortsuche-default', !!on);
         if (on) {
@@ -436,7 +444,7 @@ mergeInto(LibraryManager.library, {
           element.removeAttribute('aria-keyshortcuts');
         }
         break;
-      case 2:
+      case flags.PressedLook:
         element.classList.toggle('wortsuche-pressed', !!on);
         break;
     }
@@ -468,7 +476,7 @@ mergeInto(LibraryManager.library, {
     element.setSelectionRange(0, element.value.length, 'backward');
   },
 
-  wortsuche_dom_prompt__deps: ['$wortsucheDom'],
+  wortsuche_dom_prompt__deps: ['$wortsucheDom', '$wortsucheNumbers'],
   wortsuche_dom_prompt: function(title, message, token) {
     const dialog = document.createElement('dialog');
     dialog.className = 'wortsuche-prompt';
@@ -493,12 +501,13 @@ mergeInto(LibraryManager.library, {
     buttons.append(goOn, abort);
     dialog.append(heading, text, buttons);
     const prompt = {dialog: dialog, goOn: goOn, token: token};
-    // The numbers are those of ui::PromptAnswer. Escape cancels, as in a message box.
-    goOn.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, 0));
-    abort.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, 1));
+    // Escape cancels, as in a message box.
+    const answers = wortsucheNumbers.PromptAnswer;
+    goOn.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, answers.Continue));
+    abort.addEventListener('click', () => wortsucheDom.answerPrompt(prompt, answers.Abort));
     dialog.addEventListener('cancel', (event) => {
       event.preventDefault();
-      wortsucheDom.answerPrompt(prompt, 1);
+      wortsucheDom.answerPrompt(prompt, answers.Abort);
     });
     wortsucheDom.prompts.push(prompt);
     wortsucheDom.showNextPrompt();

@@ -16,7 +16,9 @@
 // browser carries a lone UTF-16 surrogate.
 
 #include "ui/support/embedded_resources.hpp"
-#include "ui/utf.hpp"
+#include "ui/support/widget_factory.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/web/dom_numbers.hpp"
 #include "ui/widget_layer.hpp"
 
 #include <cstdint>
@@ -59,11 +61,6 @@ void wortsuche_dom_wake();
 
 namespace ui::web {
 namespace {
-
-// The element kinds of wortsuche_dom_create_child.
-enum class ElementKind { Label = 0, Edit = 1, Button = 2 };
-// The switches of wortsuche_dom_set_flag.
-enum class Flag { ReadOnly = 0, DefaultLook = 1, PressedLook = 2 };
 
 // One element of the page, removed with its object.
 class Element {
@@ -117,18 +114,14 @@ private:
     bool shown_ = false;
 };
 
-int FormId(NativeForm& parent) {
-    return static_cast<Form&>(parent).Id();
-}
-
 void SetBoundsOf(const Element& element, const Rect& r) {
     wortsuche_dom_set_bounds(element.Id(), r.left, r.top, r.width, r.height);
 }
 
 class Label final : public NativeLabel {
 public:
-    Label(NativeForm& parent, const LabelParams& params)
-        : element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Label),
+    Label(Form& parent, const LabelParams& params)
+        : element_(wortsuche_dom_create_child(parent.Id(), static_cast<int>(ElementKind::Label),
                                               params.name.c_str(), nullptr)) {
         SetCaption(params.caption);
         SetBounds(params.bounds);
@@ -166,9 +159,9 @@ private:
 
 class Edit final : public NativeEdit, private Focusable {
 public:
-    Edit(NativeForm& parent, const EditParams& params, EditListener& listener)
+    Edit(Form& parent, const EditParams& params, EditListener& listener)
         : Focusable(listener), listener_(listener),
-          element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Edit),
+          element_(wortsuche_dom_create_child(parent.Id(), static_cast<int>(ElementKind::Edit),
                                               params.name.c_str(), static_cast<Focusable*>(this))) {
         SetValue(params.text);
         SetReadOnly(params.readOnly);
@@ -212,9 +205,9 @@ private:
 
 class Button final : public NativeButton, private Focusable {
 public:
-    Button(NativeForm& parent, const ButtonParams& params, ButtonListener& listener)
+    Button(Form& parent, const ButtonParams& params, ButtonListener& listener)
         : Focusable(listener), listener_(listener),
-          element_(wortsuche_dom_create_child(FormId(parent), static_cast<int>(ElementKind::Button),
+          element_(wortsuche_dom_create_child(parent.Id(), static_cast<int>(ElementKind::Button),
                                               params.name.c_str(), static_cast<Focusable*>(this))) {
         SetCaption(params.caption);
         SetBounds(params.bounds);
@@ -243,29 +236,12 @@ void Edit::SetAccessibleName(std::string_view, const NativeLabel& label) {
     wortsuche_dom_set_label(element_.Id(), static_cast<const Label&>(label).Id());
 }
 
-class Layer final : public WidgetLayer {
+class Layer final : public WidgetFactory<Layer, Form, Label, Edit, Button> {
 public:
     Layer() = default;
     ~Layer() override { wortsuche_dom_close_prompts(); }
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
-
-    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
-                                           FormListener& listener) override {
-        return std::make_unique<Form>(params, listener);
-    }
-    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
-                                             const LabelParams& params) override {
-        return std::make_unique<Label>(parent, params);
-    }
-    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
-                                           EditListener& listener) override {
-        return std::make_unique<Edit>(parent, params, listener);
-    }
-    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
-                                               ButtonListener& listener) override {
-        return std::make_unique<Button>(parent, params, listener);
-    }
 
     void RunLoop(const std::function<bool()>& stillRunning) override {
         while (stillRunning()) {
@@ -370,8 +346,10 @@ EMSCRIPTEN_KEEPALIVE void wortsuche_web_activated(void* handle) {
 
 EMSCRIPTEN_KEEPALIVE void wortsuche_web_prompt_answered(int token, int answer) {
     if (ui::web::theLayer != nullptr) {
-        ui::web::theLayer->PromptAnswered(token, answer == 0 ? ui::PromptAnswer::Continue
-                                                             : ui::PromptAnswer::Abort);
+        // Anything but Continue aborts.
+        const bool goOn = answer == static_cast<int>(ui::PromptAnswer::Continue);
+        ui::web::theLayer->PromptAnswered(token, goOn ? ui::PromptAnswer::Continue
+                                                      : ui::PromptAnswer::Abort);
     }
 }
 }

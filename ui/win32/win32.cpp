@@ -21,7 +21,8 @@
 //   scales the window's picture.
 
 #include "ui/exceptions.hpp"
-#include "ui/utf.hpp"
+#include "ui/support/widget_factory.hpp"
+#include "ui/utf/utf.hpp"
 #include "ui/widget_layer.hpp"
 #include "ui/win32/handles.hpp"
 
@@ -310,6 +311,7 @@ private:
 };
 #pragma GCC diagnostic pop
 
+class Form;
 class Layer;
 
 // A native window of ours: the handle it owns, and the messages of its class.
@@ -497,12 +499,11 @@ private:
     std::bitset<0x200> heldByInputMethod_;
 };
 
+// The children take the layer's font (and the edit its accessible names) and their form's
+// window; they are made after the layer is known (below it).
 class Label final : public NativeLabel, Window {
 public:
-    Label(HWND parent, const LabelParams& params, HFONT font) : font_(font) {
-        Attach(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, parent, params.name, params.bounds,
-                           params.caption, font));
-    }
+    Label(Layer& layer, Form& parent, const LabelParams& params);
     void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
     void SetCaption(std::string_view caption) override {
         SetWindowTextW(Handle(), Wide(caption).c_str());
@@ -522,20 +523,17 @@ public:
     }
 
 private:
+    Label(HWND parent, const LabelParams& params, HFONT font) : font_(font) {
+        Attach(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, parent, params.name, params.bounds,
+                           params.caption, font));
+    }
+
     HFONT font_;
 };
 
 class Edit final : public NativeEdit, FocusWindow {
 public:
-    Edit(HWND parent, const EditParams& params, HFONT font, AccessibleNames& names,
-         EditListener& listener)
-        : FocusWindow(listener), listener_(listener), font_(font), names_(names) {
-        // No WS_TABSTOP: the core moves the focus, and the loop runs no dialog navigation.
-        Subclass(CreateChild(L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent,
-                             params.name, params.bounds, params.text, font));
-        SetMaxLength(params.maxLength);
-        SetReadOnly(params.readOnly);
-    }
+    Edit(Layer& layer, Form& parent, const EditParams& params, EditListener& listener);
     ~Edit() override {
         if (annotated_) {
             names_.Clear(Handle());
@@ -590,6 +588,16 @@ public:
     }
 
 private:
+    Edit(HWND parent, const EditParams& params, HFONT font, AccessibleNames& names,
+         EditListener& listener)
+        : FocusWindow(listener), listener_(listener), font_(font), names_(names) {
+        // No WS_TABSTOP: the core moves the focus, and the loop runs no dialog navigation.
+        Subclass(CreateChild(L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, parent,
+                             params.name, params.bounds, params.text, font));
+        SetMaxLength(params.maxLength);
+        SetReadOnly(params.readOnly);
+    }
+
     void CompositionStarted() override { beforeComposition_ = Text(); }
     void CompositionEnded() override {
         const bool changed = Text() != beforeComposition_;
@@ -637,11 +645,7 @@ private:
 
 class Button final : public NativeButton, FocusWindow {
 public:
-    Button(HWND parent, const ButtonParams& params, HFONT font, ButtonListener& listener)
-        : FocusWindow(listener), listener_(listener) {
-        Subclass(CreateChild(L"BUTTON", BS_PUSHBUTTON, 0, parent, params.name, params.bounds,
-                             params.caption, font));
-    }
+    Button(Layer& layer, Form& parent, const ButtonParams& params, ButtonListener& listener);
     void SetBounds(const Rect& bounds) override { MoveChild(Handle(), bounds); }
     void SetCaption(std::string_view caption) override {
         SetWindowTextW(Handle(), Wide(caption).c_str());
@@ -663,6 +667,12 @@ public:
     }
 
 private:
+    Button(HWND parent, const ButtonParams& params, HFONT font, ButtonListener& listener)
+        : FocusWindow(listener), listener_(listener) {
+        Subclass(CreateChild(L"BUTTON", BS_PUSHBUTTON, 0, parent, params.name, params.bounds,
+                             params.caption, font));
+    }
+
     // A button takes Space only as a key.
     bool Swallows(WPARAM character) const noexcept override {
         return character == L' ' || FocusWindow::Swallows(character);
@@ -714,7 +724,7 @@ private:
     FormListener& listener_;
 };
 
-class Layer final : public WidgetLayer {
+class Layer final : public WidgetFactory<Layer, Form, Label, Edit, Button> {
 public:
     Layer() {
         NONCLIENTMETRICSW metrics{};
@@ -796,25 +806,6 @@ public:
         }
     }
 
-    std::unique_ptr<NativeForm> CreateForm(const FormParams& params,
-                                           FormListener& listener) override {
-        return std::make_unique<Form>(*this, params, listener);
-    }
-    std::unique_ptr<NativeLabel> CreateLabel(NativeForm& parent,
-                                             const LabelParams& params) override {
-        return std::make_unique<Label>(static_cast<Form&>(parent).Handle(), params, Font());
-    }
-    std::unique_ptr<NativeEdit> CreateEdit(NativeForm& parent, const EditParams& params,
-                                           EditListener& listener) override {
-        return std::make_unique<Edit>(static_cast<Form&>(parent).Handle(), params, Font(), names_,
-                                      listener);
-    }
-    std::unique_ptr<NativeButton> CreateButton(NativeForm& parent, const ButtonParams& params,
-                                               ButtonListener& listener) override {
-        return std::make_unique<Button>(static_cast<Form&>(parent).Handle(), params, Font(),
-                                        listener);
-    }
-
     void RunLoop(const std::function<bool()>& stillRunning) override {
         MSG message{};
         while (stillRunning()) {
@@ -841,6 +832,7 @@ public:
     HFONT Font() const noexcept {
         return font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
+    AccessibleNames& Names() noexcept { return names_; }
     HWND ApplicationWindow() const noexcept { return applicationWindow_.get(); }
     void FormShown(Form& form) {
         if (mainForm_ == nullptr) {
@@ -904,6 +896,15 @@ private:
     UniqueWindow applicationWindow_;
     Form* mainForm_ = nullptr;
 };
+
+Label::Label(Layer& layer, Form& parent, const LabelParams& params)
+    : Label(parent.Handle(), params, layer.Font()) {}
+
+Edit::Edit(Layer& layer, Form& parent, const EditParams& params, EditListener& listener)
+    : Edit(parent.Handle(), params, layer.Font(), layer.Names(), listener) {}
+
+Button::Button(Layer& layer, Form& parent, const ButtonParams& params, ButtonListener& listener)
+    : Button(parent.Handle(), params, layer.Font(), listener) {}
 
 Form::Form(Layer& layer, const FormParams& params, FormListener& listener)
     : layer_(layer), listener_(listener) {

@@ -1,7 +1,7 @@
 // Conversion between the UTF-16 of native controls and the UTF-8 of field text.
 
 #include "tests/support/utf16_reference.hpp"
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -294,7 +294,7 @@ TEST(Utf, RandomBytesBecomeTextThatRoundTrips) {
 
 // ---- UTF-16 to UTF-8 on each of its code paths ----
 //
-// ui::detail (ui/utf.hpp) lets a caller pick the path, so the AVX2, SSE2 and portable paths all
+// ui::detail (ui/utf/utf.hpp) lets a caller pick the path, so the AVX2, SSE2 and portable paths all
 // run here on one machine, each held to the same bytes. The vector paths work in blocks of 16
 // and 32 units, so the cases below put every kind of unit and every surrogate pattern at every
 // position around those blocks' edges.

@@ -2,8 +2,8 @@
 // must be what converting the whole text gives.
 
 #include "tests/support/utf16_reference.hpp"
-#include "ui/utf.hpp"
-#include "ui/utf_mirror.hpp"
+#include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 namespace ui {
 
-// The UTF-8 of a UTF-16 text (by the rules of ui/utf.hpp), kept equal to Utf16ToUtf8(text)
+// The UTF-8 of a UTF-16 text (by the rules of ui/utf/utf.hpp), kept equal to Utf16ToUtf8(text)
 // change by change at a cost that grows with the change, not with the text.
 //
 // Replace finds the bytes of the changed units by walking the UTF-8 from the nearest known

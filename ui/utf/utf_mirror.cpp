@@ -1,6 +1,7 @@
-#include "ui/utf_mirror.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
-#include "ui/utf.hpp"
+#include "ui/utf/surrogates.hpp"
+#include "ui/utf/utf.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -41,13 +42,6 @@
 
 namespace ui {
 namespace {
-
-bool IsHigh(char16_t unit) {
-    return unit >= 0xD800 && unit < 0xDC00;
-}
-bool IsLow(char16_t unit) {
-    return unit >= 0xDC00 && unit < 0xE000;
-}
 
 bool IsContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -164,12 +158,12 @@ void Utf8Mirror::Replace(std::u16string_view text, std::size_t from, std::size_t
     // surrogate half on either side that may pair differently now. The unit before `from` is
     // the same in both texts; the old unit at from + removed is the new one at from + inserted.
     std::size_t a = from;
-    if (a > 0 && IsHigh(text[a - 1])) {
+    if (a > 0 && IsHighSurrogate(text[a - 1])) {
         --a;
     }
     std::size_t oldEnd = from + removed;
     std::size_t newEnd = from + inserted;
-    if (newEnd < text.size() && IsLow(text[newEnd])) {
+    if (newEnd < text.size() && IsLowSurrogate(text[newEnd])) {
         ++oldEnd;
         ++newEnd;
     }

@@ -1,4 +1,6 @@
-#include "ui/utf.hpp"
+#include "ui/utf/utf.hpp"
+
+#include "ui/utf/surrogates.hpp"
 
 #include <array>
 #include <bit>
@@ -30,16 +32,6 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-bool IsHigh(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLow(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-bool IsSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDFFF;
-}
-
 // ---- UTF-16 to UTF-8 ----
 //
 // The output length is a sum over the units: 1 byte for a unit below U+0080, 2 below U+0800 and
@@ -64,7 +56,7 @@ std::size_t CountPortable(const char16_t* s, std::size_t from, std::size_t to) {
     std::size_t bytes = 0;
     for (std::size_t i = from; i < to; ++i) {
         bytes += UnitBytes(s[i]);
-        if (i > 0 && IsLow(s[i]) && IsHigh(s[i - 1])) {
+        if (i > 0 && IsLowSurrogate(s[i]) && IsHighSurrogate(s[i - 1])) {
             bytes -= 2;
         }
     }
@@ -93,7 +85,7 @@ std::size_t WriteExact(const char16_t* s, std::size_t i, std::size_t stop, std::
             o[1] = Byte(0x80 | ((u >> 6) & 0x3F));
             o[2] = Byte(0x80 | (u & 0x3F));
             o += 3;
-        } else if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1])) {
+        } else if (IsHighSurrogate(s[i]) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
             const std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
             o[0] = Byte(0xF0 | (cp >> 18));
             o[1] = Byte(0x80 | ((cp >> 12) & 0x3F));
@@ -249,7 +241,7 @@ unsigned Mask(__m128i lanes) {
 std::size_t Pairs8(const char16_t* s, std::size_t at, __m128i v) {
     const unsigned high = Mask(Lanes(v, 0xFC00, 0xD800));
     const unsigned low = Mask(Lanes(v, 0xFC00, 0xDC00));
-    const unsigned before = at > 0 && IsHigh(s[at - 1]) ? 3u : 0u;
+    const unsigned before = at > 0 && IsHighSurrogate(s[at - 1]) ? 3u : 0u;
     return static_cast<std::size_t>(std::popcount(low & ((high << 2) | before))) / 2;
 }
 
@@ -361,7 +353,7 @@ WORTSUCHE_AVX2_INLINE unsigned Mask256(__m256i lanes) {
 WORTSUCHE_AVX2_INLINE std::size_t Pairs16(const char16_t* s, std::size_t at, __m256i v) {
     const std::uint64_t high = Mask256(Lanes256(v, 0xFC00, 0xD800));
     const std::uint64_t low = Mask256(Lanes256(v, 0xFC00, 0xDC00));
-    const std::uint64_t before = at > 0 && IsHigh(s[at - 1]) ? 3u : 0u;
+    const std::uint64_t before = at > 0 && IsHighSurrogate(s[at - 1]) ? 3u : 0u;
     return static_cast<std::size_t>(std::popcount(low & ((high << 2) | before))) / 2;
 }
 
