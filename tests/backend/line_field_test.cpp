@@ -93,6 +93,7 @@ enum class Do {
     SetClipboard,    // the clipboard (and the primary selection) hold `text`
     FocusAway,       // the focus goes to another field of the window, for reason `at`
     FocusBack,       // and comes back, for reason `at`
+    SetMaxLength,    // setMaxLength(`at`)
 };
 
 // What a step must end with, on QLineEdit and on ours, where it is written down by hand.
@@ -112,6 +113,8 @@ struct Step {
     std::optional<Expect> expect = {};
     // A difference between the two fields that is right, and why; empty: there is none.
     std::string differs = {};
+    // Where it differs: what our field must end with.
+    std::optional<Expect> ours = {};
 
     Step Then(const QString& text_, int cursor, const QString& selected = {}) const {
         Step step = *this;
@@ -121,6 +124,11 @@ struct Step {
     Step Differs(std::string why) const {
         Step step = *this;
         step.differs = std::move(why);
+        return step;
+    }
+    Step Differs(std::string why, const QString& text_, int cursor) const {
+        Step step = Differs(std::move(why));
+        step.ours = Expect{text_, cursor};
         return step;
     }
     std::string What() const;
@@ -211,6 +219,9 @@ Step FocusAway(Qt::FocusReason reason) {
 Step FocusBack(Qt::FocusReason reason) {
     return {Do::FocusBack, 0, {}, {}, reason};
 }
+Step SetMaxLength(int limit) {
+    return {Do::SetMaxLength, 0, {}, {}, limit};
+}
 
 std::string Step::What() const {
     const auto quoted = [](const QString& s) {
@@ -251,6 +262,8 @@ std::string Step::What() const {
         return "focus away, reason " + std::to_string(at);
     case Do::FocusBack:
         return "focus back, reason " + std::to_string(at);
+    case Do::SetMaxLength:
+        return "setMaxLength " + std::to_string(at);
     }
     return "?";
 }
@@ -540,6 +553,9 @@ void Perform(Field& field, QWidget& other, QLineEdit* oracle, const Step& step, 
         break;
     case Do::FocusBack:
         field.setFocus(static_cast<Qt::FocusReason>(step.at));
+        break;
+    case Do::SetMaxLength:
+        field.setMaxLength(step.at);
         break;
     case Do::SetClipboard:
         QGuiApplication::clipboard()->setText(step.text, QClipboard::Clipboard);
@@ -850,6 +866,12 @@ std::vector<Case> Cases() {
          {Type("abc"), Key(Qt::Key_Left), Type("xy"), Ctrl(Qt::Key_Z).Then(U("abc"), 2),
           Ctrl(Qt::Key_Z).Then({}, 0), Ctrl(Qt::Key_Z), CtrlShift(Qt::Key_Z).Then(U("abc"), 3),
           CtrlShift(Qt::Key_Z).Then(U("abxyc"), 4)}},
+        {"UndoAfterAMoveAndBack",
+         {},
+         0,
+         // A move starts a new step even where it comes back to where the typing stopped.
+         {Type("ab"), Key(Qt::Key_Left), Key(Qt::Key_Right), Type("c"),
+          Ctrl(Qt::Key_Z).Then(U("ab"), 2), Ctrl(Qt::Key_Z).Then({}, 0)}},
         {"UndoOfBackspaceAndDelete",
          U("abcdef"),
          6,
@@ -897,11 +919,15 @@ std::vector<Case> Cases() {
          0,
          false,
          5},
-        // A pair with one unit left: QLineEdit keeps its high half.
-        {"MaxLengthLeavesOutAPastedPairThatDoesNotFit",
+        // QLineEdit cuts an insert at the limit by code units, and keeps the first half of a
+        // pair; ours leaves the pair out whole, so that the text never holds half of one.
+        {"MaxLengthCutsASurrogatePair",
          U("abcd"),
          4,
-         {SetClipboard("😀"), Ctrl(Qt::Key_V).Differs("ours leaves the pair out whole")},
+         {SetClipboard("😀"),
+          Ctrl(Qt::Key_V).Differs("ours leaves out a pair that does not fit", U("abcd"), 4),
+          Key(Qt::Key_Home).Differs("QLineEdit holds half a pair", U("abcd"), 0),
+          Ctrl(Qt::Key_V).Differs("QLineEdit holds half a pair", U("abcd"), 0)},
          -1,
          0,
          false,
@@ -923,6 +949,24 @@ std::vector<Case> Cases() {
          0,
          false,
          5},
+        {"MaxLengthKeepsWhatFitsBeforeAPair",
+         U("abc"),
+         3,
+         {SetClipboard("x😀"),
+          Ctrl(Qt::Key_V).Differs("ours leaves out a pair that does not fit", U("abcx"), 4)},
+         -1,
+         0,
+         false,
+         5},
+        // QLineEdit cuts its text to a lower limit; ours keeps what the user typed and limits
+        // only what comes next. Both take a text that fits alike again.
+        {"MaxLengthBelowTheText",
+         U("abcdef"),
+         6,
+         {SetMaxLength(3).Differs("ours keeps a longer text", U("abcdef"), 6),
+          Type("x").Differs("ours keeps a longer text", U("abcdef"), 6),
+          Key(Qt::Key_Backspace).Differs("ours keeps a longer text", U("abcde"), 5),
+          Ctrl(Qt::Key_Backspace).Then({}, 0), Type("xyzw").Then(U("xyz"), 3)}},
         {"Hebrew",
          kHebrew,
          9,
@@ -1120,6 +1164,11 @@ TEST_P(Editing, EndsEachStepAsQLineEditDoes) {
         if (step != nullptr && !step->differs.empty()) {
             EXPECT_FALSE(differences.empty())
                 << "listed as differing (" << step->differs << ") but both end the same";
+            if (step->ours) {
+                SCOPED_TRACE("ours, where it differs");
+                EXPECT_EQ(ours[i].text, step->ours->text);
+                EXPECT_EQ(ours[i].cursor, step->ours->cursor);
+            }
             continue;
         }
         for (const std::string& line : differences) {
@@ -1221,7 +1270,7 @@ TEST(LineFieldLimit, KeepsWholeCharactersAndTheTextThatIsThere) {
         field.setText(c.action == Action::SetMaxLength ? c.with : c.text);
         const QString start = field.text();
         int changes = 0;
-        field.SetTextChanged([&changes] { ++changes; });
+        field.OnTextChanged([&changes](const ui::editing::TextChange&) { ++changes; });
         switch (c.action) {
         case Action::Paste:
             QGuiApplication::clipboard()->setText(c.with);
@@ -1255,7 +1304,7 @@ TEST(LineFieldLimit, KeepsWholeCharactersAndTheTextThatIsThere) {
         QCoreApplication::sendEvent(&field, &x);
         const QString after = c.kept.size() < c.limit ? c.kept + U("x") : c.kept;
         EXPECT_TRUE(field.text() == after) << "ours ends " << field.text().toStdString();
-        field.SetTextChanged(nullptr);
+        field.OnTextChanged(nullptr);
     }
 }
 

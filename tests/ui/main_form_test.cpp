@@ -395,13 +395,14 @@ TEST_F(MainForm, TabVisitsTheControlsInTabOrderAndWraps) {
     };
     for (const Direction& direction : directions) {
         SCOPED_TRACE(direction.what);
-        // Fresh texts, so that every selection below comes from entering the field.
+        // Fresh texts, so that every selection below comes from entering the field (a new
+        // text has the caret at its end).
         Form1->EdtStringEingabe->SetText(direction.shift ? "Wortsuche" : "Wort");
         Form1->EdtStringZeichenZahl->SetText("Zahl");
         Form1->EdtWortSuche->SetText(direction.shift ? "such" : "or");
         Form1->EdtErgebnis->SetText(direction.shift ? "5" : "2");
         for (const std::string_view name : kEdits) {
-            ASSERT_EQ(screen_.SelectionOf(name), CaretAt(0));
+            ASSERT_EQ(screen_.SelectionOf(name), CaretAt(Text(name).size()));
         }
         for (const std::string_view expected : direction.order) {
             SCOPED_TRACE(expected);
@@ -430,9 +431,13 @@ TEST_F(MainForm, ClickingIntoAnEditPutsTheCaretWithoutSelecting) {
     Form1->EdtStringZeichenZahl->SetText("123");
     Form1->EdtWortSuche->SetText("such");
     Form1->EdtErgebnis->SetText("5");
-    screen_.Click(kButton); // the focus comes from elsewhere each time
     for (const std::string_view name : kEdits) {
         SCOPED_TRACE(name);
+        // The caret at the start, and the focus elsewhere.
+        screen_.Click(name);
+        screen_.Press(NativeKey::Home);
+        ASSERT_EQ(screen_.SelectionOf(name), CaretAt(0));
+        screen_.Click(kButton);
         screen_.Click(name);
         EXPECT_EQ(screen_.Focused(), name);
         EXPECT_EQ(screen_.SelectionOf(name), CaretAt(Text(name).size()));

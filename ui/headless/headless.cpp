@@ -1,11 +1,13 @@
 #include "ui/headless/headless.hpp"
 
+#include "ui/editing/line_model.hpp"
 #include "ui/exceptions.hpp"
 #include "ui/headless/script.hpp"
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/program_name.hpp"
 #include "ui/support/widget_factory.hpp"
 #include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,28 +23,6 @@ enum class ControlKind { Form, Label, Edit, Button };
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t PreviousBoundary(const std::string& text, std::size_t pos) {
-    if (pos == 0) {
-        return 0;
-    }
-    --pos;
-    while (pos > 0 && IsContinuation(text[pos])) {
-        --pos;
-    }
-    return pos;
-}
-
-std::size_t NextBoundary(const std::string& text, std::size_t pos) {
-    if (pos >= text.size()) {
-        return text.size();
-    }
-    ++pos;
-    while (pos < text.size() && IsContinuation(text[pos])) {
-        ++pos;
-    }
-    return pos;
 }
 
 std::optional<Key> CoreKey(NativeKey key) {
@@ -68,31 +48,8 @@ std::optional<Key> CoreKey(NativeKey key) {
     }
 }
 
-// The length of a text in UTF-16 code units, as the platforms count it: a character outside
-// the Basic Multilingual Plane counts 2, and a byte that is no valid UTF-8 counts as the
-// replacement character it becomes.
-std::size_t Utf16Length(std::string_view utf8) {
-    return Utf8ToUtf16(utf8).size();
-}
-
-// The leading part of `utf8` that fits into `room` UTF-16 code units, in whole characters: a
-// character that does not fit whole (a pair at the edge) is left out, and all after it.
-std::string_view LeadingPartThatFits(std::string_view utf8, std::size_t room) {
-    std::size_t end = 0;
-    std::size_t units = 0;
-    while (end < utf8.size()) {
-        std::size_t next = end + 1;
-        while (next < utf8.size() && IsContinuation(utf8[next])) {
-            ++next;
-        }
-        units += Utf16Length(utf8.substr(end, next - end));
-        if (units > room) {
-            break;
-        }
-        end = next;
-    }
-    return utf8.substr(0, end);
-}
+// The edits' rule of characters and words: code points, and runs of letters and digits.
+const editing::PlainBoundaries plainBoundaries;
 
 // The core's keys that type a character, by that character.
 std::optional<NativeKey> KeyOfCharacter(std::string_view character) {
@@ -137,13 +94,27 @@ Rect OuterBounds(const FormGeometry& geometry) {
 
 } // namespace
 
-// The state of one headless widget, whatever its kind, and the listener it reports to.
+// The state of one headless widget, whatever its kind, and the listener it reports to. An
+// edit's text, caret, selection, limit and undo are the line-editing model's
+// (ui/editing/line_model.hpp), on the plain rule of characters and words.
 class Control {
 public:
     Control(Screen& screen, ControlKind kind, std::string name, Rect bounds, std::string text,
             Control* parent)
         : screen_(screen), kind_(kind), name_(std::move(name)), bounds_(bounds),
           text_(std::move(text)), parent_(parent) {
+        if (kind_ == ControlKind::Edit) {
+            model_.SetMaxLength(editing::NoLimit);
+            model_.OnChange([this](const editing::TextChange& change) {
+                utf8_.Replace(model_.Text(), change.from, change.removed.size(),
+                              change.inserted.size());
+                // A change that puts back what was there changes nothing.
+                if (edit_ != nullptr && change.removed != change.inserted) {
+                    edit_->TextChanged();
+                }
+            });
+            model_.SetText(Utf8ToUtf16(text_));
+        }
         screen_.controls_.push_back(this);
     }
     Control(const Control&) = delete;
@@ -154,16 +125,20 @@ public:
 
     void SetBounds(const Rect& bounds) { bounds_ = bounds; }
     void SetText(std::string_view text) {
-        text_ = text;
-        selection_ = {};
-        if (edit_ != nullptr) {
-            edit_->TextChanged();
+        if (kind_ == ControlKind::Edit) {
+            model_.SetText(Utf8ToUtf16(text));
+            return;
         }
+        text_ = text;
     }
-    const std::string& Text() const noexcept { return text_; }
+    const std::string& Text() const noexcept {
+        return kind_ == ControlKind::Edit ? utf8_.Utf8() : text_;
+    }
     void SetCaption(std::string_view caption) { text_ = caption; }
-    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
-    void SetMaxLength(int maxLength) { maxLength_ = maxLength; }
+    void SetReadOnly(bool readOnly) { model_.SetReadOnly(readOnly); }
+    void SetMaxLength(int maxLength) {
+        model_.SetMaxLength(maxLength > 0 ? static_cast<std::size_t>(maxLength) : editing::NoLimit);
+    }
     void SetAccessibleName(std::string_view name) { accessibleName_ = name; }
     void Show() {
         visible_ = true;
@@ -173,7 +148,7 @@ public:
         }
     }
     void Focus() { screen_.SetFocus(this); }
-    void SelectAll() { selection_ = {0, text_.size()}; }
+    void SelectAll() { model_.SelectAll(); }
     void SetDefaultLook(bool on) { defaultLook_ = on; }
     void SetPressedLook(bool on) { pressedLook_ = on; }
 
@@ -188,92 +163,68 @@ public:
     }
 
     // Native editing, for what the core left to the control.
-    void Insert(std::string_view text) {
-        if (kind_ != ControlKind::Edit || readOnly_) {
-            return;
+    void Insert(std::string_view text, editing::EditKind kind) {
+        if (kind_ == ControlKind::Edit) {
+            model_.Insert(Utf8ToUtf16(text), kind);
         }
-        // The limit keeps the leading part of the insert that fits; a text already longer
-        // (the program's, or one from before the limit) stays as it is.
-        if (maxLength_ > 0) {
-            const std::size_t kept =
-                Utf16Length(text_) - Utf16Length(std::string_view(text_).substr(
-                                         selection_.start, selection_.end - selection_.start));
-            const std::size_t limit = static_cast<std::size_t>(maxLength_);
-            const std::string_view fits =
-                LeadingPartThatFits(text, limit > kept ? limit - kept : 0);
-            if (fits.empty() && !text.empty()) {
-                return;
-            }
-            text = fits;
-        }
-        std::string next = text_;
-        next.replace(selection_.start, selection_.end - selection_.start, text);
-        const std::size_t caret = selection_.start + text.size();
-        if (next == text_) {
-            selection_ = {caret, caret};
-            return;
-        }
-        Change(std::move(next), caret);
     }
     void NativeKey(NativeKey key, ShiftState shift) {
         if (kind_ != ControlKind::Edit) {
             return;
         }
-        const std::size_t caret = selection_.end;
         switch (key) {
         case NativeKey::Backspace:
-            if (readOnly_) {
-                return;
-            }
-            if (selection_.start != selection_.end) {
-                Insert("");
-            } else if (caret > 0) {
-                const std::size_t from = PreviousBoundary(text_, caret);
-                std::string next = text_;
-                next.erase(from, caret - from);
-                Change(std::move(next), from);
-            }
+            model_.Backspace();
             break;
         case NativeKey::Delete:
-            if (readOnly_) {
-                return;
-            }
-            if (selection_.start != selection_.end) {
-                Insert("");
-            } else if (caret < text_.size()) {
-                std::string next = text_;
-                next.erase(caret, NextBoundary(text_, caret) - caret);
-                Change(std::move(next), caret);
-            }
+            model_.Delete();
             break;
         case NativeKey::Left:
-            MoveCaret(PreviousBoundary(text_, caret), shift.shift);
+        case NativeKey::Right: {
+            const bool forward = key == NativeKey::Right;
+            if (shift.ctrl) {
+                model_.MoveByWord(forward, shift.shift);
+            } else if (model_.HasSelection() && !shift.shift) {
+                // An arrow ends a selection at its edge.
+                model_.MoveTo(forward ? model_.SelectionEnd() : model_.SelectionStart());
+            } else {
+                model_.MoveByGraphemes(forward ? 1 : -1, shift.shift);
+            }
             break;
-        case NativeKey::Right:
-            MoveCaret(NextBoundary(text_, caret), shift.shift);
-            break;
+        }
         case NativeKey::Home:
         case NativeKey::Up:
-            MoveCaret(0, shift.shift);
+            model_.Home(shift.shift);
             break;
         case NativeKey::End:
         case NativeKey::Down:
-            MoveCaret(text_.size(), shift.shift);
+            model_.End(shift.shift);
             break;
         case NativeKey::Space:
-            Insert(" ");
+            model_.Insert(u" ", editing::EditKind::Typing);
+            break;
+        case NativeKey::Undo:
+            model_.Undo();
+            break;
+        case NativeKey::Redo:
+            model_.Redo();
             break;
         default:
             break;
         }
     }
-    void ClickAtEnd() { selection_ = {text_.size(), text_.size()}; }
+    void ClickAtEnd() { model_.End(); }
 
     ControlKind Kind() const noexcept { return kind_; }
     const std::string& Name() const noexcept { return name_; }
     const Rect& Bounds() const noexcept { return bounds_; }
     const std::string& AccessibleName() const noexcept { return accessibleName_; }
-    const Selection& CurrentSelection() const noexcept { return selection_; }
+    // In bytes of the UTF-8 text.
+    Selection CurrentSelection() const {
+        const std::u16string_view text = model_.Text();
+        return {Utf8Length(text.substr(0, model_.SelectionStart())),
+                Utf8Length(text.substr(0, model_.SelectionEnd()))};
+    }
     bool DefaultLook() const noexcept { return defaultLook_; }
     bool PressedLook() const noexcept { return pressedLook_; }
     bool Visible() const noexcept {
@@ -284,33 +235,19 @@ public:
     FormListener* Form() const noexcept { return form_; }
 
 private:
-    void Change(std::string next, std::size_t caret) {
-        text_ = std::move(next);
-        selection_ = {caret, caret};
-        if (edit_ != nullptr) {
-            edit_->TextChanged();
-        }
-    }
-    void MoveCaret(std::size_t to, bool extend) {
-        selection_ = extend
-                         ? Selection{std::min(selection_.start, to), std::max(selection_.start, to)}
-                         : Selection{to, to};
-    }
-
     Screen& screen_;
     ControlKind kind_;
     std::string name_;
     Rect bounds_;
-    std::string text_;
-    bool readOnly_ = false;
-    int maxLength_ = 0;
+    std::string text_; // of the other kinds
+    editing::LineModel model_{plainBoundaries};
+    Utf8Mirror utf8_;
     std::string accessibleName_;
     Control* parent_;
     FocusListener* focus_ = nullptr;
     EditListener* edit_ = nullptr;
     ButtonListener* button_ = nullptr;
     FormListener* form_ = nullptr;
-    Selection selection_;
     bool visible_ = false;
     bool defaultLook_ = false;
     bool pressedLook_ = false;
@@ -557,7 +494,7 @@ void Screen::Type(std::string_view utf8) {
         }
         // A character's key is none the core decides: it goes to the control as it is.
         if (Control* control = focused_) {
-            control->Insert(character);
+            control->Insert(character, editing::EditKind::Typing);
         }
     }
 }
@@ -596,7 +533,7 @@ void Screen::Paste(std::string_view utf8) {
         return;
     }
     if (focused_ != nullptr) {
-        focused_->Insert(utf8);
+        focused_->Insert(utf8, editing::EditKind::Other);
     }
 }
 
@@ -615,7 +552,7 @@ void Screen::EndComposition(std::string_view commit) {
     composing_ = false;
     preedit_.clear();
     if (!commit.empty() && focused_ != nullptr) {
-        focused_->Insert(commit);
+        focused_->Insert(commit, editing::EditKind::Other);
     }
 }
 

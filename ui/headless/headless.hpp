@@ -2,10 +2,12 @@
 
 // A backend with in-memory controls, and the script interface that tests drive it with.
 //
-// Its controls behave like simple native ones: an edit holds UTF-8 text with a caret and a
-// selection (byte offsets on character boundaries), reports each change of its text once,
-// also when the program sets it, and limits its length in UTF-16 code units as the native
-// line edits do; a button reports clicks; the keys the core decides are offered to it first
+// Its controls behave like simple native ones: an edit is the line-editing model
+// (ui/editing/line_model.hpp) on the plain rule of characters (code points) and words (runs
+// of letters and digits), with the Linux field's rules of length, deletion and undo; it shows
+// its text as UTF-8 with a caret and a selection (byte offsets on character boundaries),
+// reports each change of its text once, also when the program sets it; a button reports
+// clicks; the keys the core decides are offered to it first
 // and what it leaves is carried out natively (editing keys, caret moves); typed characters
 // go straight to the control, except those of the core's keys (a tab, a line break, an
 // escape, a blank), which are typed by pressing their key. An input method can compose on
@@ -52,7 +54,10 @@ enum class NativeKey {
     Delete,
     Home,
     End,
-    Letter
+    Letter,
+    // The platform's undo and redo keys (Ctrl+Z and Ctrl+Shift+Z on a desktop).
+    Undo,
+    Redo
 };
 
 struct Selection {

@@ -26,6 +26,8 @@ NativeKey ParseKey(const std::string& name) {
         {"Delete", NativeKey::Delete},
         {"Home", NativeKey::Home},
         {"End", NativeKey::End},
+        {"Undo", NativeKey::Undo},
+        {"Redo", NativeKey::Redo},
     };
     for (const auto& [text, key] : keys) {
         if (name == text) {

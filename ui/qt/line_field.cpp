@@ -1,9 +1,9 @@
 #include "ui/qt/line_field.hpp"
 
+#include "ui/qt/line_field_accessible.hpp"
 #include "ui/utf/surrogates.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -45,28 +45,17 @@ constexpr int VerticalMargin = 1;
 
 namespace {
 
-// The leading part of `text` that fits into `room` code units, in whole characters: a pair
-// that does not fit whole is left out whole (QLineEdit would keep its high half).
-QString LeadingPartThatFits(const QString& text, int room) {
-    qsizetype fits = std::clamp<qsizetype>(room, 0, text.size());
-    if (fits > 0 && fits < text.size() && text.at(fits - 1).isHighSurrogate() &&
-        text.at(fits).isLowSurrogate()) {
-        --fits;
-    }
-    return text.left(fits);
-}
-
 // A slice never starts or ends inside a character or just before a mark that belongs to the
 // character in front of it.
-bool InsideCluster(const QString& text, int position) {
+bool InsideCluster(QStringView text, int position) {
     if (position <= 0 || position >= text.size()) {
         return false;
     }
     const QChar c = text.at(position);
-    if (IsLowSurrogate(c.unicode()) && text.at(position - 1).isHighSurrogate()) {
+    if (IsLowSurrogate(c.unicode()) && IsHighSurrogate(text.at(position - 1).unicode())) {
         return true;
     }
-    const char32_t code = c.isHighSurrogate() && position + 1 < text.size()
+    const char32_t code = IsHighSurrogate(c.unicode()) && position + 1 < text.size()
                               ? QChar::surrogateToUcs4(c, text.at(position + 1))
                               : c.unicode();
     const QChar::Category category = QChar::category(code);
@@ -75,14 +64,14 @@ bool InsideCluster(const QString& text, int position) {
            text.at(position - 1).unicode() == 0x200D;
 }
 
-int SnapBack(const QString& text, int position) {
+int SnapBack(QStringView text, int position) {
     for (int i = 0; i < 32 && InsideCluster(text, position); ++i) {
         --position;
     }
     return position;
 }
 
-int SnapForward(const QString& text, int position) {
+int SnapForward(QStringView text, int position) {
     for (int i = 0; i < 32 && InsideCluster(text, position); ++i) {
         ++position;
     }
@@ -92,7 +81,8 @@ int SnapForward(const QString& text, int position) {
 // The code point at a position, and how many code units it takes; a lone surrogate is one.
 char32_t CodePointAt(QStringView text, qsizetype at, int& units) {
     const QChar c = text.at(at);
-    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+    if (IsHighSurrogate(c.unicode()) && at + 1 < text.size() &&
+        IsLowSurrogate(text.at(at + 1).unicode())) {
         units = 2;
         return QChar::surrogateToUcs4(c, text.at(at + 1));
     }
@@ -101,7 +91,7 @@ char32_t CodePointAt(QStringView text, qsizetype at, int& units) {
 }
 
 // The base direction of a text is that of its first strongly directional character.
-int FirstStrong(const QString& text, int from, int to, bool& rightToLeft) {
+int FirstStrong(QStringView text, int from, int to, bool& rightToLeft) {
     for (int at = from, units = 1; at < to; at += units) {
         switch (QChar::direction(CodePointAt(text, at, units))) {
         case QChar::DirL:
@@ -120,9 +110,9 @@ int FirstStrong(const QString& text, int from, int to, bool& rightToLeft) {
 
 // Of a character of the text: 1 when it is strongly left-to-right, 2 strongly right-to-left,
 // 0 neither (the low half of a pair counts with its high half).
-int StrongSide(const QString& text, int at) {
+int StrongSide(QStringView text, int at) {
     const QChar c = text.at(at);
-    if (c.isLowSurrogate() && at > 0 && text.at(at - 1).isHighSurrogate()) {
+    if (IsLowSurrogate(c.unicode()) && at > 0 && IsHighSurrogate(text.at(at - 1).unicode())) {
         return 0;
     }
     int units = 1;
@@ -139,7 +129,7 @@ int StrongSide(const QString& text, int at) {
 
 // The first position of [from, to) (backward: the last) with a character strong on `side`;
 // -1: none.
-int FindStrong(const QString& text, int from, int to, int side, bool backward) {
+int FindStrong(QStringView text, int from, int to, int side, bool backward) {
     if (backward) {
         for (int at = to - 1; at >= from; --at) {
             if (StrongSide(text, at) == side) {
@@ -167,133 +157,54 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
     return result;
 }
 
-// What assistive technology sees: an editable text with its caret, selection and characters.
-class LineFieldAccessible final : public QAccessibleWidget,
-                                  public QAccessibleTextInterface,
-                                  public QAccessibleEditableTextInterface {
+// Grapheme and word boundaries as Qt's text layout finds them, in a window of the text around
+// the position, which grows where a boundary lies beyond it.
+class QtBoundaries final : public editing::TextBoundaries {
 public:
-    explicit LineFieldAccessible(LineField* field)
-        : QAccessibleWidget(field, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        if (type == QAccessible::EditableTextInterface) {
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
+    std::size_t NextGrapheme(std::u16string_view text, std::size_t at) const override {
+        return Boundary(text, at, true, QTextLayout::SkipCharacters);
     }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) {
-            return Field().text();
-        }
-        return QAccessibleWidget::text(t);
+    std::size_t PreviousGrapheme(std::u16string_view text, std::size_t at) const override {
+        return Boundary(text, at, false, QTextLayout::SkipCharacters);
     }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (t == QAccessible::Value && !Field().isReadOnly()) {
-            Field().setText(text);
-            return;
-        }
-        QAccessibleWidget::setText(t, text);
+    std::size_t NextWord(std::u16string_view text, std::size_t at) const override {
+        return Boundary(text, at, true, QTextLayout::SkipWords);
     }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = Field().isReadOnly();
-        s.editable = !Field().isReadOnly();
-        s.selectableText = true;
-        s.multiLine = false;
-        return s;
-    }
-
-    // QAccessibleTextInterface
-    void addSelection(int startOffset, int endOffset) override {
-        setSelection(0, startOffset, endOffset);
-    }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = offset;
-        *endOffset = offset;
-        return {};
-    }
-    int characterCount() const override { return static_cast<int>(Field().text().size()); }
-    QRect characterRect(int offset) const override {
-        const QRect r = Field().characterRect(offset);
-        return r.isEmpty() ? r : r.translated(Field().mapToGlobal(QPoint(0, 0)));
-    }
-    int cursorPosition() const override { return Field().cursorPosition(); }
-    int offsetAtPoint(const QPoint& point) const override {
-        const QPoint local = Field().mapFromGlobal(point);
-        if (!Field().rect().contains(local)) {
-            return -1;
-        }
-        return Field().cursorPositionAt(local);
-    }
-    void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) {
-            Field().deselect();
-        }
-    }
-    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
-        Field().setCursorPosition(startIndex);
-    }
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        *startOffset = 0;
-        *endOffset = 0;
-        if (selectionIndex == 0 && Field().hasSelectedText()) {
-            *startOffset = Field().selectionStart();
-            *endOffset = Field().selectionEnd();
-        }
-    }
-    int selectionCount() const override { return Field().hasSelectedText() ? 1 : 0; }
-    void setCursorPosition(int position) override { Field().setCursorPosition(position); }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0) {
-            Field().setSelection(startOffset, endOffset - startOffset);
-        }
-    }
-    QString text(int startOffset, int endOffset) const override {
-        const QString& all = Field().text();
-        startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
-        endOffset = endOffset < 0
-                        ? static_cast<int>(all.size())
-                        : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
-        return all.mid(startOffset, endOffset - startOffset);
-    }
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int startOffset, int endOffset) override {
-        replaceText(startOffset, endOffset, {});
-    }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
-    void replaceText(int startOffset, int endOffset, const QString& text) override {
-        if (Field().isReadOnly()) {
-            return;
-        }
-        Field().setSelection(startOffset, endOffset - startOffset);
-        Field().insert(text);
+    std::size_t PreviousWord(std::u16string_view text, std::size_t at) const override {
+        return Boundary(text, at, false, QTextLayout::SkipWords);
     }
 
 private:
-    LineField& Field() const { return *static_cast<LineField*>(widget()); }
+    static std::size_t Boundary(std::u16string_view text, std::size_t at, bool forward,
+                                QTextLayout::CursorMode mode) {
+        const int size = static_cast<int>(text.size());
+        const int position = std::clamp(static_cast<int>(at), 0, size);
+        for (int window = BoundaryWindow;; window = window > size / 4 ? size : window * 4) {
+            const int from = std::max(0, position - window);
+            const int to = std::min(size, position + window);
+            QTextLayout local(
+                QString(reinterpret_cast<const QChar*>(text.data()) + from, to - from));
+            const int found =
+                from + (forward ? local.nextCursorPosition(position - from, mode)
+                                : local.previousCursorPosition(position - from, mode));
+            // A boundary at the window's edge may lie beyond it.
+            const bool atEdge = forward ? (found >= to && to < size) : (found <= from && from > 0);
+            if (!atEdge) {
+                return static_cast<std::size_t>(found);
+            }
+        }
+    }
 };
 
-QAccessibleInterface* AccessibleFactory(const QString& /*className*/, QObject* object) {
-    if (auto* field = dynamic_cast<LineField*>(object)) {
-        // Qt's accessibility cache owns the interface from here on.
-        return std::make_unique<LineFieldAccessible>(field).release();
-    }
-    return nullptr;
-}
+const QtBoundaries boundaries;
 
 } // namespace
 
-LineField::LineField(QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(AccessibleFactory);
-        return true;
-    }();
-    static_cast<void>(factoryInstalled);
+LineField::LineField(QWidget* parent) : QWidget(parent), model_(boundaries) {
+    InstallLineFieldAccessible();
+    // QLineEdit's default limit.
+    model_.SetMaxLength(32767);
+    model_.OnChange([this](const editing::TextChange& change) { TextChanged(change); });
 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -314,25 +225,35 @@ LineField::~LineField() = default;
 
 // --- The text
 
-// The program's text, whole: the limit binds what the user inserts (unlike QLineEdit, which
-// cuts it).
+QString LineField::text() const {
+    return Mid(0, Size());
+}
+
+QStringView LineField::Whole() const noexcept {
+    return {model_.Text().data(), static_cast<qsizetype>(model_.Size())};
+}
+
+QString LineField::Mid(int from, int length) const {
+    return Whole().mid(from, length).toString();
+}
+
 void LineField::setText(const QString& text) {
-    history_.clear();
-    undone_ = 0;
     preedit_.clear();
-    const bool changed = text != text_;
-    if (changed) {
-        Raw(0, static_cast<int>(text_.size()), text);
+    BeforeChange();
+    jump_ = true;
+    const bool changed = model_.SetText(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+    jump_ = false;
+    if (!changed) {
+        Finish(false, true);
     }
-    cursor_ = anchor_ = static_cast<int>(text_.size());
-    Finish(changed, true);
 }
 
 void LineField::setReadOnly(bool readOnly) {
-    if (readOnly == readOnly_) {
+    if (readOnly == isReadOnly()) {
         return;
     }
-    readOnly_ = readOnly;
+    model_.SetReadOnly(readOnly);
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     if (hasFocus()) {
         readOnly ? StopBlinking() : StartBlinking();
@@ -345,26 +266,30 @@ void LineField::setReadOnly(bool readOnly) {
     update();
 }
 
-// A text already longer stays whole (QLineEdit cuts it); only what is inserted later is held
-// to the new limit.
+int LineField::maxLength() const noexcept {
+    return static_cast<int>(std::min<std::size_t>(model_.MaxLength(), INT_MAX));
+}
+
 void LineField::setMaxLength(int maxLength) {
-    maxLength_ = std::max(0, maxLength);
+    model_.SetMaxLength(static_cast<std::size_t>(std::max(0, maxLength)));
 }
 
 QString LineField::selectedText() const {
-    return text_.mid(std::min(anchor_, cursor_), std::abs(anchor_ - cursor_));
+    return Mid(static_cast<int>(model_.SelectionStart()),
+               static_cast<int>(model_.SelectionEnd() - model_.SelectionStart()));
 }
 
 int LineField::selectionStart() const noexcept {
-    return hasSelectedText() ? std::min(anchor_, cursor_) : -1;
+    return hasSelectedText() ? static_cast<int>(model_.SelectionStart()) : -1;
 }
 
 int LineField::selectionEnd() const noexcept {
-    return hasSelectedText() ? std::max(anchor_, cursor_) : -1;
+    return hasSelectedText() ? static_cast<int>(model_.SelectionEnd()) : -1;
 }
 
 int LineField::selectionLength() const noexcept {
-    return hasSelectedText() ? std::abs(anchor_ - cursor_) : -1;
+    return hasSelectedText() ? static_cast<int>(model_.SelectionEnd() - model_.SelectionStart())
+                             : -1;
 }
 
 void LineField::setCursorPosition(int position) {
@@ -372,94 +297,61 @@ void LineField::setCursorPosition(int position) {
 }
 
 void LineField::setSelection(int start, int length) {
-    const int size = static_cast<int>(text_.size());
+    const int size = Size();
     start = std::clamp(start, 0, size);
     const int end = std::clamp(start + length, 0, size);
-    const int oldAnchor = anchor_;
-    const int oldCursor = cursor_;
+    const int oldAnchor = Anchor();
+    const int oldCursor = Cursor();
     CommitPreedit();
-    separate_ = true;
-    anchor_ = start;
-    cursor_ = end;
+    model_.Select(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
     SelectionChanged(oldAnchor, oldCursor);
 }
 
 void LineField::selectAll() {
-    setSelection(0, static_cast<int>(text_.size()));
+    setSelection(0, Size());
 }
 
 void LineField::deselect() {
     if (hasSelectedText()) {
-        const int oldAnchor = anchor_;
-        anchor_ = cursor_;
-        SelectionChanged(oldAnchor, cursor_);
+        const int oldAnchor = Anchor();
+        model_.Deselect();
+        SelectionChanged(oldAnchor, Cursor());
     }
 }
 
 // --- Editing
 
 void LineField::insert(const QString& text) {
-    Edit(text, Step::Kind::Other);
+    Edit(text, editing::EditKind::Other);
 }
 
-void LineField::Edit(const QString& text, Step::Kind kind) {
-    if (readOnly_) {
+void LineField::Edit(const QString& text, editing::EditKind kind) {
+    if (isReadOnly()) {
         return;
     }
-    const int from = std::min(anchor_, cursor_);
-    const int to = std::max(anchor_, cursor_);
-    const QString with =
-        LeadingPartThatFits(text, maxLength_ - (static_cast<int>(text_.size()) - (to - from)));
-    if (with.isEmpty() && from == to) {
-        return;
-    }
-    Record(kind, from, to, with);
-    Raw(from, to, with);
-    cursor_ = anchor_ = from + static_cast<int>(with.size());
-    Finish(true, false);
-}
-
-void LineField::Remove(int from, int to, Step::Kind kind) {
-    if (readOnly_ || from >= to) {
-        return;
-    }
-    Record(kind, from, to, {});
-    Raw(from, to, {});
-    cursor_ = anchor_ = from;
-    Finish(true, false);
+    BeforeChange();
+    model_.Insert(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
+        kind);
 }
 
 void LineField::backspace() {
-    if (hasSelectedText()) {
-        Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
-        return;
-    }
-    if (cursor_ == 0) {
-        return;
-    }
-    // One code point, not the whole character: a mark typed last goes first.
-    int from = cursor_ - 1;
-    if (IsLowSurrogate(text_.at(from).unicode()) && from > 0 &&
-        text_.at(from - 1).isHighSurrogate()) {
-        --from;
-    }
-    Remove(from, cursor_, Step::Kind::Backspace);
+    BeforeChange();
+    model_.Backspace();
 }
 
 void LineField::del() {
-    if (hasSelectedText()) {
-        Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
-        return;
-    }
-    Remove(cursor_, NextGrapheme(cursor_), Step::Kind::Delete);
+    BeforeChange();
+    model_.Delete();
 }
 
 void LineField::cut() {
-    if (readOnly_ || !hasSelectedText()) {
+    if (isReadOnly() || !hasSelectedText()) {
         return;
     }
     copy();
-    Remove(std::min(anchor_, cursor_), std::max(anchor_, cursor_), Step::Kind::Other);
+    BeforeChange();
+    model_.RemoveSelection();
 }
 
 void LineField::copy() const {
@@ -473,131 +365,58 @@ void LineField::paste() {
 }
 
 void LineField::PasteFrom(int mode) {
-    if (readOnly_) {
+    if (isReadOnly()) {
         return;
     }
     const QString text = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
     if (!text.isEmpty() || hasSelectedText()) {
-        separate_ = true;
         insert(text);
-        separate_ = true;
     }
-}
-
-// Adds a step to the undo history, dropping what was undone, and joins it to the last one
-// when both are typing, or both deleting the same way, with no caret move in between.
-void LineField::Record(Step::Kind kind, int from, int to, const QString& with, bool join) {
-    history_.resize(history_.size() - undone_);
-    undone_ = 0;
-    Step step;
-    step.kind = kind;
-    step.saved = text_.mid(from, to - from);
-    step.from = from;
-    step.removedLength = to - from;
-    step.insertedLength = static_cast<int>(with.size());
-
-    step.cursorBefore = cursor_;
-    step.anchorBefore = anchor_;
-    if (!separate_ && kind != Step::Kind::Other && !history_.empty()) {
-        const Step& last = history_.back();
-        if (last.kind == kind) {
-            switch (kind) {
-            case Step::Kind::Typing:
-                step.startsGroup = from != last.from + last.insertedLength || from != to;
-                break;
-            case Step::Kind::Backspace:
-                step.startsGroup = to != last.from;
-                break;
-            case Step::Kind::Delete:
-                step.startsGroup = from != last.from;
-                break;
-            case Step::Kind::Other:
-                break;
-            }
-        }
-    }
-    if (join && !history_.empty()) {
-        step.startsGroup = false;
-    }
-    separate_ = kind == Step::Kind::Other;
-    history_.push_back(std::move(step));
 }
 
 void LineField::undo() {
-    if (readOnly_ || !isUndoAvailable()) {
+    if (isReadOnly() || !isUndoAvailable()) {
         return;
     }
     CommitPreedit();
-    std::size_t index = history_.size() - undone_;
-    const Step* first = nullptr;
-    do {
-        --index;
-        Step& step = history_[index];
-        const QString removed =
-            std::exchange(step.saved, text_.mid(step.from, step.insertedLength));
-        Raw(step.from, step.from + step.insertedLength, removed);
-        first = &step;
-        ++undone_;
-    } while (!first->startsGroup && index > 0);
-    cursor_ = first->cursorBefore;
-    anchor_ = first->anchorBefore;
-    separate_ = true;
-    Finish(true, false);
+    BeforeChange();
+    model_.Undo();
 }
 
 void LineField::redo() {
-    if (readOnly_ || !isRedoAvailable()) {
+    if (isReadOnly() || !isRedoAvailable()) {
         return;
     }
     CommitPreedit();
-    std::size_t index = history_.size() - undone_;
-    do {
-        Step& step = history_[index];
-        const QString inserted =
-            std::exchange(step.saved, text_.mid(step.from, step.removedLength));
-        Raw(step.from, step.from + step.removedLength, inserted);
-        cursor_ = anchor_ = step.from + step.insertedLength;
-        ++index;
-        --undone_;
-    } while (undone_ > 0 && !history_[index].startsGroup);
-    separate_ = true;
-    Finish(true, false);
+    BeforeChange();
+    model_.Redo();
 }
 
-// Replaces [from, to) and keeps what depends on the text in step: the first strong character,
-// the view's anchor, and what assistive technology is told.
-void LineField::Raw(int from, int to, const QString& with) {
-    if (!viewRef_.valid) {
-        CaptureViewRef();
-    }
-    const int delta = static_cast<int>(with.size()) - (to - from);
-    const bool notify = QAccessible::isActive();
-    QString removed;
-    if (notify) {
-        removed = text_.mid(from, to - from);
-    }
-    const qsizetype size = text_.size() - (to - from) + with.size();
-    if (size > text_.capacity()) {
-        // Room to grow, so that the keys typed after a large paste do not each move the text.
-        text_.reserve(size + size / 4);
-    }
-    text_.replace(from, to - from, with);
-    if (textReplaced_) {
-        textReplaced_(from, to - from, static_cast<int>(with.size()));
-    }
-    KeepStrongFree(from, to, with);
+// Where the view stands before a change of the text: what stays in place while it changes.
+void LineField::BeforeChange() {
+    CaptureViewRef();
+}
+
+// A change the model made: keeps the base direction, the view's anchor and what assistive
+// technology is told in step, then ends the change and reports it. Within an input method's
+// event, the event ends it once it is done.
+void LineField::TextChanged(const editing::TextChange& change) {
+    const int from = static_cast<int>(change.from);
+    const int to = from + static_cast<int>(change.removed.size());
+    const int inserted = static_cast<int>(change.inserted.size());
+    const int delta = inserted - (to - from);
+    KeepStrongFree(from, to, QStringView(change.inserted.data(), static_cast<qsizetype>(inserted)));
 
     // The base direction can only change when the first strong character is at or after the
     // change, or was in it.
     if (firstStrong_ < 0 || firstStrong_ >= from) {
         bool rtl = false;
-        int found = FirstStrong(text_, from, from + static_cast<int>(with.size()), rtl);
+        int found = FirstStrong(Whole(), from, from + inserted, rtl);
         if (found < 0 && firstStrong_ >= to) {
             found = firstStrong_ + delta;
             rtl = rtl_;
         } else if (found < 0 && firstStrong_ >= 0) {
-            found = FirstStrong(text_, from + static_cast<int>(with.size()),
-                                static_cast<int>(text_.size()), rtl);
+            found = FirstStrong(Whole(), from + inserted, Size(), rtl);
         }
         firstStrong_ = found;
         rtl_ = found >= 0 && rtl;
@@ -613,36 +432,44 @@ void LineField::Raw(int from, int to, const QString& with) {
         viewRef_.index = from;
     }
 
-    if (notify) {
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent event(this, from, with);
+    if (QAccessible::isActive()) {
+        const auto toQString = [](std::u16string_view units) {
+            return QString(reinterpret_cast<const QChar*>(units.data()),
+                           static_cast<qsizetype>(units.size()));
+        };
+        if (change.removed.empty()) {
+            QAccessibleTextInsertEvent event(this, from, toQString(change.inserted));
             QAccessible::updateAccessibility(&event);
-        } else if (with.isEmpty()) {
-            QAccessibleTextRemoveEvent event(this, from, removed);
+        } else if (change.inserted.empty()) {
+            QAccessibleTextRemoveEvent event(this, from, toQString(change.removed));
             QAccessible::updateAccessibility(&event);
         } else {
-            QAccessibleTextUpdateEvent event(this, from, removed, with);
+            QAccessibleTextUpdateEvent event(this, from, toQString(change.removed),
+                                             toQString(change.inserted));
             QAccessible::updateAccessibility(&event);
         }
     }
+    if (!inInput_) {
+        Finish(true, jump_);
+    }
+    if (textChanged_) {
+        textChanged_(change);
+    }
 }
 
-// Ends a change of text, caret or selection: lays out the view, repaints, tells the input
-// method and assistive technology, and reports a change of the text.
+// Ends a change of text, caret or selection: lays out the view, repaints, and tells the input
+// method and assistive technology.
 void LineField::Finish(bool textChanged, bool jump) {
     Relayout(textChanged, jump);
     update();
     UpdateMicroFocus();
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, cursor_);
+        QAccessibleTextCursorEvent event(this, Cursor());
         QAccessible::updateAccessibility(&event);
     }
     if (hasFocus()) {
         caretShown_ = true;
         StartBlinking();
-    }
-    if (textChanged && textChanged_) {
-        textChanged_();
     }
 }
 
@@ -664,43 +491,41 @@ void LineField::CommitPreedit() {
 // --- Caret and selection
 
 void LineField::MoveCursor(int position, bool mark) {
-    position = std::clamp(position, 0, static_cast<int>(text_.size()));
+    position = std::clamp(position, 0, Size());
     CommitPreedit();
-    const int oldAnchor = anchor_;
-    const int oldCursor = cursor_;
-    if (position != cursor_) {
-        separate_ = true;
+    const int oldAnchor = Anchor();
+    const int oldCursor = Cursor();
+    if (position != oldCursor) {
         composing_ = false;
     }
-    cursor_ = position;
-    if (!mark) {
-        anchor_ = position;
-    }
+    model_.MoveTo(static_cast<std::size_t>(position), mark);
     SelectionChanged(oldAnchor, oldCursor);
 }
 
 void LineField::SelectionChanged(int oldAnchor, int oldCursor) {
-    const bool selectionMoved = (oldAnchor != oldCursor || anchor_ != cursor_) &&
-                                (std::min(oldAnchor, oldCursor) != std::min(anchor_, cursor_) ||
-                                 std::max(oldAnchor, oldCursor) != std::max(anchor_, cursor_));
-    if (oldCursor == cursor_ && !selectionMoved) {
+    const int cursor = Cursor();
+    const int anchor = Anchor();
+    const bool selectionMoved = (oldAnchor != oldCursor || anchor != cursor) &&
+                                (std::min(oldAnchor, oldCursor) != std::min(anchor, cursor) ||
+                                 std::max(oldAnchor, oldCursor) != std::max(anchor, cursor));
+    if (oldCursor == cursor && !selectionMoved) {
         return;
     }
-    const bool far = std::abs(cursor_ - oldCursor) > SliceMargin;
+    const bool far = std::abs(cursor - oldCursor) > SliceMargin;
     Relayout(false, far);
     update();
     UpdateMicroFocus();
     if (QAccessible::isActive()) {
         if (selectionMoved) {
             QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
-            event.setCursorPosition(cursor_);
+            event.setCursorPosition(cursor);
             QAccessible::updateAccessibility(&event);
         } else {
-            QAccessibleTextCursorEvent event(this, cursor_);
+            QAccessibleTextCursorEvent event(this, cursor);
             QAccessible::updateAccessibility(&event);
         }
     }
-    if (hasFocus() && !readOnly_) {
+    if (hasFocus() && !isReadOnly()) {
         caretShown_ = true;
         StartBlinking();
     }
@@ -714,12 +539,12 @@ void LineField::ToSelectionClipboard() const {
 }
 
 void LineField::cursorForward(bool mark, int steps) {
-    int position = cursor_;
+    int position = Cursor();
     for (; steps > 0; --steps) {
-        position = NextGrapheme(position);
+        position = static_cast<int>(model_.NextGrapheme(static_cast<std::size_t>(position)));
     }
     for (; steps < 0; ++steps) {
-        position = PreviousGrapheme(position);
+        position = static_cast<int>(model_.PreviousGrapheme(static_cast<std::size_t>(position)));
     }
     MoveCursor(position, mark);
 }
@@ -729,11 +554,11 @@ void LineField::cursorBackward(bool mark, int steps) {
 }
 
 void LineField::cursorWordForward(bool mark) {
-    MoveCursor(NextWord(cursor_), mark);
+    MoveCursor(static_cast<int>(model_.NextWord(model_.Caret())), mark);
 }
 
 void LineField::cursorWordBackward(bool mark) {
-    MoveCursor(PreviousWord(cursor_), mark);
+    MoveCursor(static_cast<int>(model_.PreviousWord(model_.Caret())), mark);
 }
 
 void LineField::home(bool mark) {
@@ -741,50 +566,21 @@ void LineField::home(bool mark) {
 }
 
 void LineField::end(bool mark) {
-    MoveCursor(static_cast<int>(text_.size()), mark);
+    MoveCursor(Size(), mark);
 }
 
 // --- Boundaries
 
-int LineField::Boundary(int position, bool forward, QTextLayout::CursorMode mode) const {
-    const int size = static_cast<int>(text_.size());
-    position = std::clamp(position, 0, size);
-    for (int window = BoundaryWindow;; window = window > size / 4 ? size : window * 4) {
-        const int from = std::max(0, position - window);
-        const int to = std::min(size, position + window);
-        QTextLayout local(text_.mid(from, to - from));
-        const int found = from + (forward ? local.nextCursorPosition(position - from, mode)
-                                          : local.previousCursorPosition(position - from, mode));
-        // A boundary at the window's edge may lie beyond it.
-        const bool atEdge = forward ? (found >= to && to < size) : (found <= from && from > 0);
-        if (!atEdge) {
-            return found;
-        }
-    }
-}
-
 int LineField::NextGrapheme(int position) const {
-    return Boundary(position, true, QTextLayout::SkipCharacters);
-}
-
-int LineField::PreviousGrapheme(int position) const {
-    return Boundary(position, false, QTextLayout::SkipCharacters);
-}
-
-int LineField::NextWord(int position) const {
-    return Boundary(position, true, QTextLayout::SkipWords);
-}
-
-int LineField::PreviousWord(int position) const {
-    return Boundary(position, false, QTextLayout::SkipWords);
+    return static_cast<int>(model_.NextGrapheme(static_cast<std::size_t>(position)));
 }
 
 std::pair<int, int> LineField::WordAt(int position) const {
-    const int size = static_cast<int>(text_.size());
+    const int size = Size();
     int next = std::min(position + 1, size);
-    const int start = PreviousWord(next);
-    int end = NextWord(start);
-    while (end > position && end > start && text_.at(end - 1).isSpace()) {
+    const int start = static_cast<int>(model_.PreviousWord(static_cast<std::size_t>(next)));
+    int end = static_cast<int>(model_.NextWord(static_cast<std::size_t>(start)));
+    while (end > position && end > start && Whole().at(end - 1).isSpace()) {
         --end;
     }
     return {start, end};
@@ -841,7 +637,7 @@ bool LineField::IsEditingKey(const QKeyEvent& key) const {
     }
     for (const QKeySequence::StandardKey k : editing) {
         if (key.matches(k)) {
-            return !readOnly_;
+            return !isReadOnly();
         }
     }
     const Qt::KeyboardModifiers modifiers = key.modifiers();
@@ -850,12 +646,12 @@ bool LineField::IsEditingKey(const QKeyEvent& key) const {
         return false;
     }
     if (key.key() < Qt::Key_Escape) {
-        return !readOnly_;
+        return !isReadOnly();
     }
     switch (key.key()) {
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        return !readOnly_;
+        return !isReadOnly();
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Left:
@@ -899,14 +695,14 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
-        if (!readOnly_) {
+        if (!isReadOnly()) {
             selectAll();
             copy();
             del();
         }
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        if (!readOnly_) {
-            setSelection(cursor_, static_cast<int>(text_.size()) - cursor_);
+        if (!isReadOnly()) {
+            setSelection(Cursor(), Size() - Cursor());
             copy();
             del();
         }
@@ -947,19 +743,19 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::SelectPreviousWord)) {
         ahead > 0 ? cursorWordBackward(true) : cursorWordForward(true);
     } else if (event->matches(QKeySequence::Delete)) {
-        if (!readOnly_) {
+        if (!isReadOnly()) {
             del();
         }
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         // The selection grows to the word's end, and goes.
-        if (!readOnly_) {
+        if (!isReadOnly()) {
             cursorWordForward(true);
             if (hasSelectedText()) {
                 del();
             }
         }
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (!readOnly_) {
+        if (!isReadOnly()) {
             cursorWordBackward(true);
             if (hasSelectedText()) {
                 del();
@@ -967,7 +763,7 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         }
     } else if (event->key() == Qt::Key_Backspace &&
                !event->modifiers().testFlag(Qt::ControlModifier)) {
-        if (!readOnly_) {
+        if (!isReadOnly()) {
             backspace();
         }
     } else {
@@ -980,10 +776,10 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
         if (!QChar::isPrint(CodePointAt(typed, 0, units))) {
             return false;
         }
-        if (readOnly_) {
+        if (isReadOnly()) {
             return false;
         }
-        Edit(typed, Step::Kind::Typing);
+        Edit(typed, editing::EditKind::Typing);
     }
     return true;
 }
@@ -991,49 +787,55 @@ bool LineField::HandleEditingKey(QKeyEvent* event) {
 // --- Input methods
 
 void LineField::inputMethodEvent(QInputMethodEvent* event) {
-    if (readOnly_) {
+    if (isReadOnly()) {
         event->ignore();
         return;
     }
     const bool gettingInput = !event->commitString().isEmpty() ||
                               event->preeditString() != preedit_ || event->replacementLength() > 0;
-    CaptureViewRef();
+    BeforeChange();
     preedit_.clear();
+    // The changes the event makes are laid out once, when it is done.
+    inInput_ = true;
     bool textChanged = false;
+    const QString& commit = event->commitString();
+    const std::u16string_view with{reinterpret_cast<const char16_t*>(commit.utf16()),
+                                   static_cast<std::size_t>(commit.size())};
+    bool committed = false;
     if (gettingInput && hasSelectedText()) {
         textChanged = true;
-        Record(Step::Kind::Other, std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
-        Raw(std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
-        cursor_ = anchor_ = std::min(anchor_, cursor_);
+        if (!commit.isEmpty() && event->replacementStart() == 0 &&
+            event->replacementLength() == 0) {
+            // A commit in place of the selection: one change, undone with the selection.
+            model_.Insert(with);
+            committed = true;
+        } else {
+            model_.RemoveSelection();
+        }
         // What the composition commits later is undone with the selection it replaced.
         composing_ = true;
     }
-    const int size = static_cast<int>(text_.size());
-    int from = std::clamp(cursor_ + event->replacementStart(), 0, size);
-    int to = std::clamp(from + event->replacementLength(), from, size);
-    const QString& commit = event->commitString();
-    if (!commit.isEmpty() || from != to) {
-        const QString with = LeadingPartThatFits(commit, maxLength_ - (size - (to - from)));
-        if (from != to) {
-            // Text the input method replaces is undone as a selection, as if it had been one.
-            cursor_ = from;
-            anchor_ = to;
-        }
-        Record(Step::Kind::Other, from, to, with, composing_);
+    const int size = Size();
+    const int from = std::clamp(Cursor() + event->replacementStart(), 0, size);
+    const int to = std::clamp(from + event->replacementLength(), from, size);
+    if (committed) {
+        composing_ = !event->preeditString().isEmpty();
+    } else if (!commit.isEmpty() || from != to) {
+        // Text the input method replaces is undone as a selection, as if it had been one.
+        model_.Replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to), with,
+                       composing_);
         composing_ = !event->preeditString().isEmpty() && composing_;
-        Raw(from, to, with);
-        cursor_ = anchor_ = from + static_cast<int>(with.size());
         textChanged = true;
     } else if (event->replacementStart() != 0) {
-        cursor_ = anchor_ = from;
+        model_.Place(static_cast<std::size_t>(from), static_cast<std::size_t>(from));
     }
     preeditAttributes_.clear();
     preeditCursor_ = static_cast<int>(event->preeditString().size());
     for (const QInputMethodEvent::Attribute& a : event->attributes()) {
         if (a.type == QInputMethodEvent::Selection) {
-            cursor_ = std::clamp(a.start + a.length, 0, static_cast<int>(text_.size()));
-            anchor_ =
-                a.length != 0 ? std::clamp(a.start, 0, static_cast<int>(text_.size())) : cursor_;
+            const int cursor = std::clamp(a.start + a.length, 0, Size());
+            const int anchor = a.length != 0 ? std::clamp(a.start, 0, Size()) : cursor;
+            model_.Place(static_cast<std::size_t>(anchor), static_cast<std::size_t>(cursor));
         } else if (a.type == QInputMethodEvent::Cursor) {
             preeditCursor_ = a.start;
         } else if (a.type == QInputMethodEvent::TextFormat) {
@@ -1041,6 +843,7 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
         }
     }
     preedit_ = event->preeditString();
+    inInput_ = false;
     Finish(textChanged, false);
     event->accept();
 }
@@ -1048,36 +851,38 @@ void LineField::inputMethodEvent(QInputMethodEvent* event) {
 QVariant LineField::inputMethodQuery(Qt::InputMethodQuery query) const {
     // Long texts are shown to the input method as a window around the caret; positions in
     // that window are relative to it.
-    const int size = static_cast<int>(text_.size());
-    const int windowStart = SnapBack(text_, std::max(0, cursor_ - SurroundingText));
-    const int windowEnd = SnapForward(text_, std::min(size, cursor_ + SurroundingText));
+    const int size = Size();
+    const int cursor = Cursor();
+    const int anchor = Anchor();
+    const int windowStart = SnapBack(Whole(), std::max(0, cursor - SurroundingText));
+    const int windowEnd = SnapForward(Whole(), std::min(size, cursor + SurroundingText));
     switch (query) {
     case Qt::ImEnabled:
-        return isEnabled() && !readOnly_;
+        return isEnabled() && !isReadOnly();
     case Qt::ImCursorRectangle:
         return cursorRect();
     case Qt::ImAnchorRectangle:
-        return characterRect(anchor_).isEmpty() ? cursorRect() : characterRect(anchor_);
+        return characterRect(anchor).isEmpty() ? cursorRect() : characterRect(anchor);
     case Qt::ImFont:
         return font();
     case Qt::ImAbsolutePosition:
-        return cursor_;
+        return cursor;
     case Qt::ImCursorPosition:
-        return cursor_ - windowStart;
+        return cursor - windowStart;
     case Qt::ImAnchorPosition:
-        return std::clamp(anchor_, windowStart, windowEnd) - windowStart;
+        return std::clamp(anchor, windowStart, windowEnd) - windowStart;
     case Qt::ImSurroundingText:
-        return text_.mid(windowStart, windowEnd - windowStart);
+        return Mid(windowStart, windowEnd - windowStart);
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImMaximumTextLength:
-        return maxLength_;
+        return maxLength();
     case Qt::ImReadOnly:
-        return readOnly_;
+        return isReadOnly();
     case Qt::ImTextBeforeCursor:
-        return text_.mid(windowStart, cursor_ - windowStart);
+        return Mid(windowStart, cursor - windowStart);
     case Qt::ImTextAfterCursor:
-        return text_.mid(cursor_, windowEnd - cursor_);
+        return Mid(cursor, windowEnd - cursor);
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -1116,7 +921,7 @@ void LineField::mouseMoveEvent(QMouseEvent* event) {
 void LineField::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         ToSelectionClipboard();
-    } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
+    } else if (event->button() == Qt::MiddleButton && !isReadOnly() &&
                QGuiApplication::clipboard()->supportsSelection()) {
         deselect();
         PasteFrom(QClipboard::Selection);
@@ -1151,7 +956,7 @@ std::unique_ptr<QMenu> LineField::MakeContextMenu() {
         QObject::connect(a, &QAction::triggered, this, action);
     };
     const bool selected = hasSelectedText();
-    if (!readOnly_) {
+    if (!isReadOnly()) {
         add(MenuText("&Undo", QKeySequence::Undo), "edit-undo", isUndoAvailable(),
             [this] { undo(); });
         add(MenuText("&Redo", QKeySequence::Redo), "edit-redo", isRedoAvailable(),
@@ -1160,7 +965,7 @@ std::unique_ptr<QMenu> LineField::MakeContextMenu() {
         add(MenuText("Cu&t", QKeySequence::Cut), "edit-cut", selected, [this] { cut(); });
     }
     add(MenuText("&Copy", QKeySequence::Copy), "edit-copy", selected, [this] { copy(); });
-    if (!readOnly_) {
+    if (!isReadOnly()) {
         add(MenuText("&Paste", QKeySequence::Paste), "edit-paste",
             !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
         add(QCoreApplication::translate("QLineEdit", "Delete"), "edit-delete", selected,
@@ -1168,30 +973,28 @@ std::unique_ptr<QMenu> LineField::MakeContextMenu() {
     }
     menu->addSeparator();
     add(MenuText("Select All", QKeySequence::SelectAll), "edit-select-all",
-        !text_.isEmpty() && std::abs(anchor_ - cursor_) != text_.size(), [this] { selectAll(); });
+        Size() != 0 && selectionLength() != Size(), [this] { selectAll(); });
     return menu;
 }
 
 void LineField::dragEnterEvent(QDragEnterEvent* event) {
-    if (!readOnly_ && event->mimeData()->hasText()) {
+    if (!isReadOnly() && event->mimeData()->hasText()) {
         event->acceptProposedAction();
     }
 }
 
 void LineField::dragMoveEvent(QDragMoveEvent* event) {
-    if (!readOnly_ && event->mimeData()->hasText()) {
+    if (!isReadOnly() && event->mimeData()->hasText()) {
         event->acceptProposedAction();
     }
 }
 
 void LineField::dropEvent(QDropEvent* event) {
-    if (readOnly_ || !event->mimeData()->hasText()) {
+    if (isReadOnly() || !event->mimeData()->hasText()) {
         return;
     }
     MoveCursor(cursorPositionAt(event->position().toPoint()), false);
-    separate_ = true;
     insert(event->mimeData()->text());
-    separate_ = true;
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }
@@ -1205,7 +1008,7 @@ void LineField::focusInEvent(QFocusEvent* event) {
         !hasSelectedText()) {
         selectAll();
     }
-    if (!readOnly_) {
+    if (!isReadOnly()) {
         caretShown_ = true;
         StartBlinking();
     }
@@ -1225,7 +1028,7 @@ void LineField::focusOutEvent(QFocusEvent* event) {
 }
 
 void LineField::StartBlinking() {
-    if (readOnly_) {
+    if (isReadOnly()) {
         return;
     }
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
@@ -1264,7 +1067,7 @@ QStyleOptionFrame LineField::FrameOption() const {
     option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    if (readOnly_) {
+    if (isReadOnly()) {
         option.state |= QStyle::State_ReadOnly;
     }
     option.features = QStyleOptionFrame::None;
@@ -1327,14 +1130,14 @@ int LineField::ToLayout(int position) const {
     } else if (position > gapStart_) {
         index = gapStart_ - sliceStart_;
     }
-    if (!preedit_.isEmpty() && position > cursor_) {
+    if (!preedit_.isEmpty() && position > Cursor()) {
         index += static_cast<int>(preedit_.size());
     }
     return index;
 }
 
 int LineField::FromLayout(int index) const {
-    const int preeditStart = ToLayout(cursor_);
+    const int preeditStart = ToLayout(Cursor());
     if (!preedit_.isEmpty() && index > preeditStart) {
         index = std::max(preeditStart, index - static_cast<int>(preedit_.size()));
     }
@@ -1342,7 +1145,7 @@ int LineField::FromLayout(int index) const {
     if (position > gapStart_) {
         position += gapLength_;
     }
-    return std::clamp(position, 0, static_cast<int>(text_.size()));
+    return std::clamp(position, 0, Size());
 }
 
 qreal LineField::SliceX(int position) const {
@@ -1351,7 +1154,7 @@ qreal LineField::SliceX(int position) const {
 }
 
 int LineField::CaretIndex() const {
-    return ToLayout(cursor_) + (preedit_.isEmpty() ? 0 : preeditCursor_);
+    return ToLayout(Cursor()) + (preedit_.isEmpty() ? 0 : preeditCursor_);
 }
 
 QRect LineField::cursorRect() const {
@@ -1392,7 +1195,7 @@ int LineField::cursorPositionAt(const QPoint& point) const {
 void LineField::CaptureViewRef() {
     const QTextLine line = layout_.lineAt(0);
     if (!line.isValid() || slice_.isEmpty()) {
-        viewRef_ = {cursor_, 0, true};
+        viewRef_ = {Cursor(), 0, true};
         return;
     }
     const int index = FromLayout(line.xToCursor(scroll_, QTextLine::CursorBetweenCharacters));
@@ -1409,7 +1212,7 @@ void LineField::CaptureViewRef() {
 // run's direction, so that both parts are ordered as in the line), or, deep inside the run, a
 // part of it laid out in the run's direction.
 void LineField::LayOutAround(int from, int to, int margin) {
-    const int size = static_cast<int>(text_.size());
+    const int size = Size();
     const int own = rtl_ ? 2 : 1;
     const int other = 3 - own;
     const int reach = 4 * margin;
@@ -1418,7 +1221,7 @@ void LineField::LayOutAround(int from, int to, int margin) {
     int runEnd = size;
     int runStart = 0;
     if (to < size) {
-        const int at = FindStrong(text_, to, std::min(size, to + reach), own, false);
+        const int at = FindStrong(Whole(), to, std::min(size, to + reach), own, false);
         if (at >= 0) {
             to = at;
         } else if (to + reach < size) {
@@ -1430,7 +1233,7 @@ void LineField::LayOutAround(int from, int to, int margin) {
         }
     }
     if (from > 0) {
-        const int at = FindStrong(text_, std::max(0, from - reach), from, own, true);
+        const int at = FindStrong(Whole(), std::max(0, from - reach), from, own, true);
         if (at >= 0) {
             from = at;
         } else if (from - reach > 0) {
@@ -1441,32 +1244,32 @@ void LineField::LayOutAround(int from, int to, int margin) {
             from = 0;
         }
     }
-    from = SnapBack(text_, from);
-    to = SnapForward(text_, to);
+    from = SnapBack(Whole(), from);
+    to = SnapForward(Whole(), to);
     if (longAfter && longBefore) {
         LayOutSlice(from, to, 0, 0, rtl_ ? Qt::LeftToRight : Qt::RightToLeft);
         return;
     }
     // The part of the run at its far end, and where the slice's own part stops.
     if (longAfter) {
-        const int cut = FindStrong(text_, to, std::min(size, to + reach), other, false);
-        const int tail = FindStrong(text_, std::max(to, runEnd - margin - reach),
+        const int cut = FindStrong(Whole(), to, std::min(size, to + reach), other, false);
+        const int tail = FindStrong(Whole(), std::max(to, runEnd - margin - reach),
                                     std::max(to, runEnd - margin), other, true);
         if (cut >= 0 && tail > cut + 1) {
-            const int gapStart = SnapForward(text_, cut + 1);
-            const int gapEnd = SnapBack(text_, tail);
+            const int gapStart = SnapForward(Whole(), cut + 1);
+            const int gapEnd = SnapBack(Whole(), tail);
             LayOutSlice(from, runEnd, gapStart, gapEnd - gapStart,
                         rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
             return;
         }
     }
     if (longBefore) {
-        const int cut = FindStrong(text_, std::max(0, from - reach), from + 1, other, true);
-        const int head = FindStrong(text_, std::min(from, runStart + margin),
+        const int cut = FindStrong(Whole(), std::max(0, from - reach), from + 1, other, true);
+        const int head = FindStrong(Whole(), std::min(from, runStart + margin),
                                     std::min(from, runStart + margin + reach), other, false);
         if (cut >= 0 && head >= 0 && head + 1 < cut) {
-            const int gapStart = SnapForward(text_, head + 1);
-            const int gapEnd = SnapBack(text_, cut);
+            const int gapStart = SnapForward(Whole(), head + 1);
+            const int gapEnd = SnapBack(Whole(), cut);
             LayOutSlice(runStart, to, gapStart, gapEnd - gapStart,
                         rtl_ ? Qt::RightToLeft : Qt::LeftToRight);
             return;
@@ -1486,12 +1289,12 @@ int LineField::FindStrongFar(int from, int to, int side, bool backward) {
     if (backward) {
         const int end =
             usable && known.from < to && to <= known.to ? std::max(from, known.from) : to;
-        found = FindStrong(text_, from, end, side, true);
+        found = FindStrong(Whole(), from, end, side, true);
         freeFrom = found + 1;
     } else {
         const int start =
             usable && known.from <= from && from < known.to ? std::min(to, known.to) : from;
-        found = FindStrong(text_, start, to, side, false);
+        found = FindStrong(Whole(), start, to, side, false);
         freeTo = found < 0 ? to : found;
     }
     freeFrom = std::max(freeFrom, from);
@@ -1504,7 +1307,7 @@ int LineField::FindStrongFar(int from, int to, int side, bool backward) {
 }
 
 // Keeps what FindStrongFar knows true across a change of [from, to) into `with`.
-void LineField::KeepStrongFree(int from, int to, const QString& with) {
+void LineField::KeepStrongFree(int from, int to, QStringView with) {
     StrongFree& known = strongFree_;
     if (known.from >= known.to) {
         return;
@@ -1528,9 +1331,9 @@ void LineField::LayOutSlice(int from, int to, int gapStart, int gapLength,
     sliceStart_ = from;
     gapStart_ = gapLength > 0 ? gapStart : to;
     gapLength_ = std::max(0, gapLength);
-    slice_ = text_.mid(from, gapStart_ - from);
+    slice_ = Mid(from, gapStart_ - from);
     if (gapLength_ > 0) {
-        slice_ += QStringView(text_).mid(gapStart_ + gapLength_, to - gapStart_ - gapLength_);
+        slice_ += Whole().mid(gapStart_ + gapLength_, to - gapStart_ - gapLength_);
     }
     // Control characters and separators are shown as spaces, as in any line edit.
     for (QChar& c : slice_) {
@@ -1545,15 +1348,15 @@ void LineField::LayOutSlice(int from, int to, int gapStart, int gapLength,
     layout_.setTextOption(option);
     layout_.setFont(font());
     layout_.setText(slice_);
-    const bool caretLaidOut = cursor_ >= from && cursor_ <= to &&
-                              (cursor_ <= gapStart_ || cursor_ >= gapStart_ + gapLength_);
+    const bool caretLaidOut = Cursor() >= from && Cursor() <= to &&
+                              (Cursor() <= gapStart_ || Cursor() >= gapStart_ + gapLength_);
     if (!preedit_.isEmpty() && caretLaidOut) {
-        layout_.setPreeditArea(ToLayout(cursor_), preedit_);
+        layout_.setPreeditArea(ToLayout(Cursor()), preedit_);
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid()) {
-                formats.push_back({ToLayout(cursor_) + a.start, a.length, format});
+                formats.push_back({ToLayout(Cursor()) + a.start, a.length, format});
             }
         }
         layout_.setFormats(formats);
@@ -1570,7 +1373,7 @@ void LineField::LayOutSlice(int from, int to, int gapStart, int gapLength,
 // possible, and the text's end never leaves blank space when the text is wider than the field,
 // as QLineEdit scrolls.
 void LineField::Relayout(bool textChanged, bool jump) {
-    const int size = static_cast<int>(text_.size());
+    const int size = Size();
     const int width = std::max(1, TextArea().width());
     const ViewRef ref = viewRef_;
     viewRef_.valid = false;
@@ -1608,18 +1411,18 @@ void LineField::Relayout(bool textChanged, bool jump) {
                (scroll_ + width <= naturalWidth() || rightIsTextEdge());
     };
 
-    const bool caretInSlice = cursor_ >= sliceStart_ && cursor_ <= sliceEnd() &&
-                              (cursor_ - sliceStart_ >= SliceReserve || sliceStart_ == 0) &&
-                              (sliceEnd() - cursor_ >= SliceReserve || sliceEnd() == size);
+    const bool caretInSlice = Cursor() >= sliceStart_ && Cursor() <= sliceEnd() &&
+                              (Cursor() - sliceStart_ >= SliceReserve || sliceStart_ == 0) &&
+                              (sliceEnd() - Cursor() >= SliceReserve || sliceEnd() == size);
     if (!textChanged && !jump && !layoutDirty_ && preedit_ == slicePreedit_ && caretInSlice) {
         applyRules();
         if (covered()) {
-            previousCursor_ = cursor_;
+            previousCursor_ = Cursor();
             return;
         }
     }
 
-    int refIndex = cursor_;
+    int refIndex = Cursor();
     int refX = 0;
     bool keep = false;
     if (ref.valid && textChanged && !jump) {
@@ -1633,14 +1436,14 @@ void LineField::Relayout(bool textChanged, bool jump) {
         refX = qRound(SliceX(index)) - scroll_;
         keep = true;
     }
-    if (keep && std::abs(refIndex - cursor_) > 4 * SliceMargin) {
+    if (keep && std::abs(refIndex - Cursor()) > 4 * SliceMargin) {
         keep = false;
     }
-    const bool forward = !keep && cursor_ >= (jump ? previousCursor_ : refIndex);
+    const bool forward = !keep && Cursor() >= (jump ? previousCursor_ : refIndex);
 
     for (int margin = SliceMargin;; margin = margin > size / 4 ? size : margin * 4) {
-        const int low = keep ? std::min(refIndex, cursor_) : cursor_;
-        const int high = keep ? std::max(refIndex, cursor_) : cursor_;
+        const int low = keep ? std::min(refIndex, Cursor()) : Cursor();
+        const int high = keep ? std::max(refIndex, Cursor()) : Cursor();
         LayOutAround(std::max(0, low - margin), std::min(size, high + margin), margin);
         const int cix = qRound(layout_.lineAt(0).cursorToX(CaretIndex()));
         if (keep) {
@@ -1657,7 +1460,7 @@ void LineField::Relayout(bool textChanged, bool jump) {
     }
     layoutDirty_ = false;
     slicePreedit_ = preedit_;
-    previousCursor_ = cursor_;
+    previousCursor_ = Cursor();
 }
 
 void LineField::paintEvent(QPaintEvent* /*event*/) {
@@ -1673,8 +1476,8 @@ void LineField::paintEvent(QPaintEvent* /*event*/) {
     QList<QTextLayout::FormatRange> selections;
     if (hasSelectedText() && window()->focusWidget() == this) {
         const int sliceEnd = SliceEnd();
-        const int start = std::max(std::min(anchor_, cursor_), sliceStart_);
-        const int end = std::min(std::max(anchor_, cursor_), sliceEnd);
+        const int start = std::max(static_cast<int>(model_.SelectionStart()), sliceStart_);
+        const int end = std::min(static_cast<int>(model_.SelectionEnd()), sliceEnd);
         if (start < end) {
             QTextLayout::FormatRange range;
             range.start = ToLayout(start);
@@ -1687,7 +1490,7 @@ void LineField::paintEvent(QPaintEvent* /*event*/) {
     const QPointF origin = TextOrigin();
     layout_.draw(&painter, origin, selections, clip);
     const bool cursorHidden = !preedit_.isEmpty() && preeditCursor_ < 0;
-    if (caretShown_ && hasFocus() && !readOnly_ && !cursorHidden) {
+    if (caretShown_ && hasFocus() && !isReadOnly() && !cursorHidden) {
         layout_.drawCursor(&painter, origin, CaretIndex(),
                            style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this));
     }

@@ -2,14 +2,19 @@
 
 // A single-line text field for texts of any size, on Qt's public API.
 //
-// It keeps the whole text in one QString and lays out and shapes only the slice around what it
-// shows, so the work of a keystroke, a repaint or a caret blink does not grow with the text.
+// Its text, caret, selection, limit and undo history are a line-editing model
+// (ui/editing/line_model.hpp) with Qt's character and word boundaries; the field is the view,
+// the input and the accessibility on top of it (its accessible interface is in
+// line_field_accessible.hpp). It lays out and shapes only the slice around what it shows, so
+// the work of a keystroke, a repaint or a caret blink does not grow with the text.
 // Everything else is what a line edit of the desktop does: typing, deletion by character
 // (grapheme) and word, caret moves, selection by keys and mouse, the X11 primary selection
 // and middle-click paste, cut/copy/paste and undo/redo by key and context menu, input
 // methods, bidirectional text, the style's frame and caret, and an accessible text interface.
 //
 // The names of its functions are those of QLineEdit, for the same behaviour.
+
+#include "ui/editing/line_model.hpp"
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -21,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace ui::qt {
 
@@ -32,37 +36,32 @@ public:
     LineField(const LineField&) = delete;
     LineField& operator=(const LineField&) = delete;
 
-    // Called after every change of the text, by the user or by a call below.
-    void SetTextChanged(std::function<void()> handler) { textChanged_ = std::move(handler); }
-    // Called for each replacement the text goes through, before the change is reported:
-    // `removed` code units at `from` became `inserted` ones. One change (an undo of several
-    // steps) may make several.
-    void SetTextReplaced(std::function<void(int from, int removed, int inserted)> handler) {
-        textReplaced_ = std::move(handler);
+    // Called once after every change of the text, by the user or by a call below, as one
+    // replacement (an undo of several steps too), once the field shows it.
+    void OnTextChanged(std::function<void(const editing::TextChange&)> handler) {
+        textChanged_ = std::move(handler);
     }
 
     // The interface of QLineEdit, by its names, so that one table of editing cases runs on
     // both (tests/backend/line_field_test.cpp).
     // NOLINTBEGIN(readability-identifier-naming)
-    const QString& text() const noexcept { return text_; }
+    // A copy of the text; View() reads it without one.
+    QString text() const;
     // The text as UTF-16 code units, without a copy.
-    std::u16string_view View() const noexcept {
-        return {reinterpret_cast<const char16_t*>(text_.utf16()),
-                static_cast<std::size_t>(text_.size())};
-    }
-    // Replaces the text, caret at its end; clears the undo history. The limit does not cut it.
+    std::u16string_view View() const noexcept { return model_.Text(); }
+    // Replaces the text, caret at its end; clears the undo history.
     void setText(const QString& text);
 
-    bool isReadOnly() const noexcept { return readOnly_; }
+    bool isReadOnly() const noexcept { return model_.ReadOnly(); }
     void setReadOnly(bool readOnly);
-    // In UTF-16 code units: what is inserted keeps its leading part that fits, in whole
-    // characters; a text already longer stays as it is.
-    int maxLength() const noexcept { return maxLength_; }
+    // In UTF-16 code units. What is inserted is cut there in whole code points; a text already
+    // longer than a new limit stays (unlike QLineEdit, which cuts it).
+    int maxLength() const noexcept;
     void setMaxLength(int maxLength);
 
-    int cursorPosition() const noexcept { return cursor_; }
+    int cursorPosition() const noexcept { return static_cast<int>(model_.Caret()); }
     void setCursorPosition(int position);
-    bool hasSelectedText() const noexcept { return anchor_ != cursor_; }
+    bool hasSelectedText() const noexcept { return model_.HasSelection(); }
     QString selectedText() const;
     // -1 without a selection, as QLineEdit.
     int selectionStart() const noexcept;
@@ -81,8 +80,8 @@ public:
     void paste();
     void undo();
     void redo();
-    bool isUndoAvailable() const noexcept { return undone_ < history_.size(); }
-    bool isRedoAvailable() const noexcept { return undone_ > 0; }
+    bool isUndoAvailable() const noexcept { return model_.CanUndo(); }
+    bool isRedoAvailable() const noexcept { return model_.CanRedo(); }
 
     void cursorForward(bool mark, int steps = 1);
     void cursorBackward(bool mark, int steps = 1);
@@ -128,22 +127,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // One change of the undo history. Steps of one group are undone and redone together.
-    struct Step {
-        enum class Kind { Typing, Backspace, Delete, Other };
-        Kind kind = Kind::Other;
-        int from = 0;
-        int removedLength = 0;
-        int insertedLength = 0;
-        // The side of the change that is not in the text now: what the step removed while it
-        // is done, what it inserted once it is undone. The text never shares its buffer with
-        // the history (a part of it is a copy; the whole of it leaves the text), so a step
-        // costs no copy of the text when it changes next.
-        QString saved;
-        int cursorBefore = 0;
-        int anchorBefore = 0;
-        bool startsGroup = true;
-    };
     // A position of the text shown at the left edge of the field, and how far left of the
     // edge it is drawn: what stays in place while the text changes.
     struct ViewRef {
@@ -152,15 +135,20 @@ private:
         bool valid = false;
     };
 
-    // Editing: Edit and Remove are what the user does, Raw the change of the text itself,
-    // Finish what follows every change.
-    void Edit(const QString& text, Step::Kind kind);
-    void Remove(int from, int to, Step::Kind kind);
-    void Record(Step::Kind kind, int from, int to, const QString& with, bool join = false);
-    void Raw(int from, int to, const QString& with);
+    // Editing: the model carries out each command and reports its change to TextChanged,
+    // which keeps what depends on the text in step (the base direction, the view's anchor,
+    // what assistive technology is told), ends the change with Finish and reports it.
+    void Edit(const QString& text, editing::EditKind kind);
+    void BeforeChange();
+    void TextChanged(const editing::TextChange& change);
     void Finish(bool textChanged, bool jump);
     void CommitPreedit();
     void PasteFrom(int mode);
+    int Size() const noexcept { return static_cast<int>(model_.Size()); }
+    int Cursor() const noexcept { return static_cast<int>(model_.Caret()); }
+    int Anchor() const noexcept { return static_cast<int>(model_.Anchor()); }
+    QStringView Whole() const noexcept;
+    QString Mid(int from, int length) const;
 
     void MoveCursor(int position, bool mark);
     void SelectionChanged(int oldAnchor, int oldCursor);
@@ -169,19 +157,14 @@ private:
     bool HandleEditingKey(QKeyEvent* event);
     static bool MovesFromCaret();
 
-    // Grapheme and word boundaries, found in a window of the text around the position.
-    int Boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
     int NextGrapheme(int position) const;
-    int PreviousGrapheme(int position) const;
-    int NextWord(int position) const;
-    int PreviousWord(int position) const;
     std::pair<int, int> WordAt(int position) const;
 
     // The view: which slice is laid out, and where it is drawn.
     void Relayout(bool textChanged, bool jump);
     void LayOutAround(int from, int to, int margin);
     int FindStrongFar(int from, int to, int side, bool backward);
-    void KeepStrongFree(int from, int to, const QString& with);
+    void KeepStrongFree(int from, int to, QStringView with);
     void LayOutSlice(int from, int to, int gapStart, int gapLength, Qt::LayoutDirection direction);
     int SliceEnd() const;
     void CaptureViewRef();
@@ -199,16 +182,10 @@ private:
     void UpdateMicroFocus();
     std::unique_ptr<QMenu> MakeContextMenu();
 
-    QString text_;
-    int cursor_ = 0;
-    int anchor_ = 0;
-    bool readOnly_ = false;
-    int maxLength_ = 32767;
-
-    std::vector<Step> history_;
-    std::size_t undone_ = 0; // steps at the end of history_ that were undone
-    bool separate_ = false;  // the next step starts a group of its own
+    editing::LineModel model_;
     bool composing_ = false; // an input method replaced the selection and is still composing
+    bool jump_ = false;      // the change puts the caret where the view jumps to it
+    bool inInput_ = false;   // an input method's event is under way: it ends with Finish
 
     // Input method composition, shown at the caret.
     QString preedit_;
@@ -248,8 +225,7 @@ private:
     QPoint lastClick_;
     std::unique_ptr<QMenu> menu_;
 
-    std::function<void()> textChanged_;
-    std::function<void(int, int, int)> textReplaced_;
+    std::function<void(const editing::TextChange&)> textChanged_;
 };
 
 } // namespace ui::qt

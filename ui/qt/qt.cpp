@@ -265,11 +265,15 @@ class Edit final : public NativeEdit {
 public:
     Edit(Form& parent, const EditParams& params, EditListener& listener)
         : edit_(MakeChild<LineField>(parent, params.name, params.bounds)), filter_(listener) {
-        // The text's UTF-8 follows each change at the cost of the change, so that reading it
-        // on every change stays cheap with megabytes in the field.
-        edit_->SetTextReplaced([this](int from, int removed, int inserted) {
-            utf8_.Replace(edit_->View(), static_cast<std::size_t>(from),
-                          static_cast<std::size_t>(removed), static_cast<std::size_t>(inserted));
+        // Typing, deleting, pasting, undoing and setText all report here. The text's UTF-8
+        // follows each change at the cost of the change, so that reading it on every change
+        // stays cheap with megabytes in the field.
+        edit_->OnTextChanged([this](const editing::TextChange& change) {
+            utf8_.Replace(edit_->View(), change.from, change.removed.size(),
+                          change.inserted.size());
+            if (listener_ != nullptr) {
+                listener_->TextChanged();
+            }
         });
         edit_->setText(ToQString(params.text));
         SetMaxLength(params.maxLength);
@@ -277,14 +281,12 @@ public:
         // The core decides every focus move.
         edit_->setFocusPolicy(Qt::ClickFocus);
         edit_->installEventFilter(&filter_);
-        // Typing, deleting, pasting, undoing and setText all report here.
-        edit_->SetTextChanged([&listener] { listener.TextChanged(); });
+        listener_ = &listener;
         edit_->show();
     }
     ~Edit() override {
         filter_.Silence();
-        edit_->SetTextChanged(nullptr);
-        edit_->SetTextReplaced(nullptr);
+        edit_->OnTextChanged(nullptr);
     }
 
     void SetBounds(const Rect& bounds) override { edit_->setGeometry(ToQRect(bounds)); }
@@ -305,6 +307,7 @@ private:
     std::unique_ptr<LineField> edit_;
     Utf8Mirror utf8_;
     FocusFilter filter_;
+    EditListener* listener_ = nullptr; // from the end of the constructor on
 };
 
 class Button final : public NativeButton {
