@@ -1,4 +1,4 @@
-// Running the page for a case, and the steps the cases share (as e2e/driver.cpp has them
+// Running the page for a case, and the steps the cases share (as e2e/windows/driver.cpp has them
 // for the Wine driver and e2e/linux/driver.py for the Linux one).
 import {App, START_WAIT_MS} from './page.js';
 import {Input} from './input.js';
