@@ -6,12 +6,15 @@
 #
 #   fail_on_warning.sh COMMAND [ARGUMENT...]
 set -uo pipefail
-output=$(mktemp)
-trap 'rm -f "$output"' EXIT
-"$@" >"$output" 2>&1
+# Each stream stays what it is (a link with --trace names its inputs on standard output).
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"$@" >"$out" 2>"$err"
 status=$?
-cat "$output" >&2
-if [ "$status" -eq 0 ] && grep -qi 'warning' "$output"; then
+cat "$out"
+cat "$err" >&2
+if [ "$status" -eq 0 ] && grep -qi 'warning' "$out" "$err"; then
     echo "fail_on_warning: the link printed a warning (above), so it fails" >&2
     status=1
 fi
