@@ -41,6 +41,9 @@ const FIREFOX_PREFS = {
   'datareporting.policy.dataSubmissionEnabled': false,
   'network.captive-portal-service.enabled': false,
   'network.connectivity-service.enabled': false,
+  // The page's clipboard API without a user's gesture first, as Chromium's permission
+  // grant gives it (headless Firefox's clipboard is its own, not the desktop's).
+  'dom.events.testing.asyncClipboard': true,
 };
 
 export class TimeoutError extends Error {
@@ -155,6 +158,16 @@ class PlaywrightPage {
     return this.page.isClosed();
   }
 
+  // The clipboard, through the page's clipboard API (Chromium: with the permission the
+  // context was granted; Firefox: with the testing preference above).
+  setClipboard(text) {
+    return this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  }
+
+  clipboard() {
+    return this.page.evaluate(() => navigator.clipboard.readText());
+  }
+
   screenshot(file) {
     return this.page.screenshot({path: file});
   }
@@ -222,8 +235,9 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 // Each child leads a process group of its own, so that what it starts ends with it (the
 // driver's MiniBrowser and its web processes).
-function startGroup(program, args, env) {
-  const child = spawn(program, args, {env, detached: true, stdio: ['ignore', 'ignore', 'pipe']});
+function startGroup(program, args, env, stdin = 'ignore', stdout = false) {
+  const child = spawn(program, args, {env, detached: true,
+    stdio: [stdin, stdout ? 'pipe' : 'ignore', 'pipe']});
   started.add(child);
   child.stderrText = '';
   child.stderr.on('data', (data) => {
@@ -481,6 +495,12 @@ class WebKitBrowser {
     }).build();
     const page = new WebKitPage(this, session);
     this.pages.add(page);
+    try {
+      await this.focusWindow();
+    } catch (error) {
+      await page.close();
+      throw error;
+    }
     if (this.version === null) {
       this.version = (await session.getCapabilities()).get('browserVersion');
     }
@@ -491,6 +511,21 @@ class WebKitBrowser {
       throw error;
     }
     return page;
+  }
+
+  // The display has no window manager: the new MiniBrowser window gets the keyboard focus
+  // from xdotool, as a desktop gives it to the window that opens (a page without it is
+  // not active: document.hasFocus() is false, and the page's program waits for it).
+  async focusWindow() {
+    const env = {...process.env, DISPLAY: this.display};
+    const xdotool = startGroup('xdotool', ['search', '--sync', '--onlyvisible', '--class',
+      'MiniBrowser', 'windowfocus', '--sync', '%@'], env);
+    const ended = await Promise.race([xdotool.exited, sleep(10000).then(() => 'timeout')]);
+    if (ended !== 0) {
+      await endGroup(xdotool);
+      throw new Error('xdotool gave MiniBrowser\'s window no focus (' + ended + '): ' +
+        xdotool.stderrText);
+    }
   }
 
   async close() {
@@ -610,6 +645,58 @@ class WebKitPage {
     return this.closed;
   }
 
+  // The clipboard of WebKit's own X display, held by xclip as another program holds what
+  // was copied there; WebKit pastes it with Ctrl+V as it pastes any program's text.
+  async setClipboard(text) {
+    this.endClipboardOwner();
+    const owner = startGroup('xclip', ['-quiet', '-selection', 'clipboard', '-in'],
+      {...process.env, DISPLAY: this.browser.display}, 'pipe');
+    this.clipboardOwner = owner;
+    await new Promise((resolve, reject) => {
+      owner.stdin.on('error', reject);
+      owner.stdin.end(text, resolve);
+    });
+    // xclip owns the selection once it has read all of its input.
+    await waitUntil(async () => !started.has(owner) ||
+      (await this.readClipboard()) === text, 10000, 'the text on the clipboard');
+    if (!started.has(owner)) {
+      throw new Error('xclip ended before it held the text: ' + owner.stderrText);
+    }
+  }
+
+  clipboard() {
+    return this.readClipboard();
+  }
+
+  async readClipboard() {
+    const reader = startGroup('xclip', ['-selection', 'clipboard', '-out'],
+      {...process.env, DISPLAY: this.browser.display}, 'ignore', true);
+    const chunks = [];
+    reader.stdout.on('data', (data) => chunks.push(data));
+    await reader.exited;
+    return Buffer.concat(chunks).toString('utf8');
+  }
+
+  endClipboardOwner() {
+    if (this.clipboardOwner) {
+      killGroup(this.clipboardOwner, 'SIGKILL');
+      this.clipboardOwner = null;
+    }
+  }
+
+  // The accessible name and role WebKit computes for the element with this id (WebDriver's
+  // computed label and role), or null where there is no such element.
+  async computedNameAndRole(id) {
+    const {By} = await import('selenium-webdriver');
+    const found = await this.session.findElements(By.id(id));
+    if (found.length === 0) {
+      return null;
+    }
+    const name = await found[0].getAccessibleName();
+    const role = await found[0].getAriaRole();
+    return {name: name === '' ? null : name, role};
+  }
+
   async screenshot(file) {
     const png = await this.session.takeScreenshot();
     writeFileSync(file, Buffer.from(png, 'base64'));
@@ -625,6 +712,7 @@ class WebKitPage {
     }
     this.closed = true;
     this.browser.pages.delete(this);
+    this.endClipboardOwner();
     try {
       await this.session.quit();
     } finally {
