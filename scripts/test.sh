@@ -5,7 +5,8 @@
 # the Windows program's resource checks and end-to-end suite under Xvfb and Wine, the
 # native Linux program's end-to-end suite on its real window under Xvfb, the release
 # files' checks (lintian, installing the package, a second build that must be the same),
-# and the web build's tests (the core's under Node.js, the backend's in Chromium).
+# and the web build's tests (the core's under Node.js, the backend's in Chromium, Firefox and
+# WebKit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
@@ -29,8 +30,8 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
 
-echo "== Web: the core's tests under Node.js, the backend's contract tests in Chromium"
-if [ ! -d e2e/web/node_modules/playwright-core ]; then
+echo "== Web: the core's tests under Node.js, the backend's contract tests in Chromium, Firefox and WebKit"
+if [ ! -d e2e/web/node_modules/playwright-core ] || [ ! -d e2e/web/node_modules/selenium-webdriver ]; then
     (cd e2e/web && npm ci --no-audit --no-fund)
 fi
 cmake --preset web-tests >/dev/null
