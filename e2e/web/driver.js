@@ -167,7 +167,9 @@ export function charPoint(app, field, offset, middle) {
     context.font = style.font;
     const width = (s) => context.measureText(s).width;
     const r = e.getBoundingClientRect();
-    const start = r.left + e.clientLeft + parseFloat(style.paddingLeft) - e.scrollLeft;
+    // The border as styled: Firefox's clientLeft of a themed field is 4 px more than it.
+    const start = r.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) -
+      e.scrollLeft;
     const before = width(e.value.slice(0, at));
     const x = mid ? start + (2 * before + width(e.value.slice(0, at + 1))) / 3 : start + before;
     return {x, y: r.top + r.height / 2};

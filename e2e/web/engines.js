@@ -482,11 +482,29 @@ class WebKitBrowser {
     this.url = url;
     // WebKitGTK's version, as the first session names it.
     this.version = null;
+    // The session of a closed page, on about:blank, for the next one.
+    this.free = null;
     this.pages = new Set();
   }
 
-  // A page in a MiniBrowser of its own (a WebDriver session each: nothing kept between).
+  // A page in a MiniBrowser: the one a closed page left (on about:blank, its page's
+  // script and state gone with the document), or a new one (a WebDriver session each)
+  // where none is free. Starting MiniBrowser takes seconds, loading a page a fraction.
   async newPage({width = 640, height = 480} = {}) {
+    const free = this.free;
+    this.free = null;
+    if (free) {
+      const page = new WebKitPage(this, free);
+      this.pages.add(page);
+      try {
+        await page.setViewport(width, height);
+        return page;
+      } catch {
+        // That MiniBrowser is not well: a new one.
+        this.pages.delete(page);
+        await free.quit().catch(() => {});
+      }
+    }
     const {Builder} = await import('selenium-webdriver');
     // The driver given by its URL: selenium starts no driver and fetches none.
     const session = await new Builder().usingServer(this.url).withCapabilities({
@@ -528,9 +546,28 @@ class WebKitBrowser {
     }
   }
 
+  // A closed page's session, for the next page; one is kept, others end.
+  async release(session) {
+    try {
+      await session.get('about:blank');
+    } catch {
+      await session.quit().catch(() => {});
+      return;
+    }
+    if (this.free) {
+      await session.quit().catch(() => {});
+    } else {
+      this.free = session;
+    }
+  }
+
   async close() {
     for (const page of [...this.pages]) {
       await page.close().catch(() => {});
+    }
+    if (this.free) {
+      await this.free.quit().catch(() => {});
+      this.free = null;
     }
     await endGroup(this.driver);
     await endGroup(this.xvfb);
@@ -656,9 +693,11 @@ class WebKitPage {
       owner.stdin.on('error', reject);
       owner.stdin.end(text, resolve);
     });
-    // xclip owns the selection once it has read all of its input.
+    // xclip owns the selection once it has read all of its input. The X clipboard carries
+    // UTF-8: a lone surrogate half is U+FFFD there.
+    const carried = Buffer.from(text, 'utf8').toString('utf8');
     await waitUntil(async () => !started.has(owner) ||
-      (await this.readClipboard()) === text, 10000, 'the text on the clipboard');
+      (await this.readClipboard()) === carried, 10000, 'the text on the clipboard');
     if (!started.has(owner)) {
       throw new Error('xclip ended before it held the text: ' + owner.stderrText);
     }
@@ -714,7 +753,7 @@ class WebKitPage {
     this.browser.pages.delete(this);
     this.endClipboardOwner();
     try {
-      await this.session.quit();
+      await this.browser.release(this.session);
     } finally {
       if (this.server) {
         this.server.close();
@@ -765,11 +804,34 @@ class WebKitKeyboard {
   }
 }
 
+// WebKit counts a press near the last one, soon after it, as a double click, across
+// action chains, as GTK does with a user's clicks (gtk-double-click-time 400 ms, distance
+// 5 px). A click of its own (a click() call, a drag's press) waits that time out first, so
+// that it is one, as with playwright's mouse; the quick clicks of one click() call count.
+const DOUBLE_CLICK_MS = 500;
+const DOUBLE_CLICK_PX = 8;
+
 class WebKitMouse {
   constructor(page) {
     this.page = page;
     this.x = 0;
     this.y = 0;
+    this.lastPress = null;
+  }
+
+  async ownPress(x, y) {
+    const last = this.lastPress;
+    if (last && Math.abs(last.x - x) <= DOUBLE_CLICK_PX &&
+        Math.abs(last.y - y) <= DOUBLE_CLICK_PX) {
+      const left = last.at + DOUBLE_CLICK_MS - Date.now();
+      if (left > 0) {
+        await sleep(left);
+      }
+    }
+  }
+
+  pressed(x, y) {
+    this.lastPress = {x, y, at: Date.now()};
   }
 
   async move(x, y, {steps = 1} = {}) {
@@ -784,7 +846,9 @@ class WebKitMouse {
   }
 
   async down() {
+    await this.ownPress(this.x, this.y);
     await this.page.actions().press().perform();
+    this.pressed(this.x, this.y);
   }
 
   async up() {
@@ -794,6 +858,7 @@ class WebKitMouse {
   // clickCount quick clicks in one sequence (the browser counts them as a double or
   // triple click).
   async click(x, y, {clickCount = 1} = {}) {
+    await this.ownPress(x, y);
     let a = this.page.actions().move({x: Math.round(x), y: Math.round(y), duration: 0});
     for (let i = 0; i < clickCount; ++i) {
       a = a.press().release();
@@ -801,5 +866,6 @@ class WebKitMouse {
     this.x = x;
     this.y = y;
     await a.perform();
+    this.pressed(x, y);
   }
 }
