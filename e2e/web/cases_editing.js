@@ -45,10 +45,14 @@ async function runSteps(app, input, steps) {
   }
 }
 
-// A search for `word` in the string field's `text`, by a click on the button; then back into
-// the string field, caret at the end.
+// A search for `word` in the string field's `text`: the word typed over the word field's
+// text, a click on the button; then back into the string field, caret at the end.
 function searched(word, text) {
   return step('a search for ' + word, async (app, input) => {
+    await clickInto(app, input, WORD);
+    await input.press('Control+A');
+    await input.type(word);
+    await checkEventually(() => app.text(WORD), word, WORD);
     await clickButton(app, input);
     await checkEventually(() => app.text(RESULT), String(utf8Find(text, word)),
       RESULT + ' after a search for ' + word + ' in ' + JSON.stringify(text));
@@ -102,9 +106,6 @@ export function editingCases(cases) {
     () => withApp(async (app, input) => {
       const face = '\u{1f600}';
       const mark = '\u0301';
-      await clickInto(app, input, WORD);
-      await input.type(face);
-      await clickInto(app, input, STRING);
       await runSteps(app, input, [
         step('typing', typing('a\u00e4\u20ac' + face + 'e' + mark), STRING,
           'a\u00e4\u20ac' + face + 'e' + mark, 7),
