@@ -272,13 +272,18 @@ function probe() {
     }
   };
   // Pages that compile the wasm themselves, before the runtime asks for it.
-  const compile = WebAssembly.compile;
-  WebAssembly.compile = function(...args) {
-    mark('compile');
-    const result = compile.apply(this, args);
-    result.then(() => mark('compiled'), () => {});
-    return result;
-  };
+  for (const name of ['compile', 'compileStreaming']) {
+    const compile = WebAssembly[name];
+    if (typeof compile !== 'function') {
+      continue;
+    }
+    WebAssembly[name] = function(...args) {
+      mark('compile');
+      const result = compile.apply(this, args);
+      result.then(() => mark('compiled'), () => {});
+      return result;
+    };
+  }
   const instantiate = WebAssembly.instantiate;
   // The second argument holds what the wasm imports (the DOM side's functions among them):
   // the form is shown in wortsuche_dom_show_form, and with #profile every import is timed.

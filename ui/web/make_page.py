@@ -3,26 +3,27 @@
 
     make_page.py TEMPLATE SCRIPT WASM NAME OUTPUT
 
-One file that opens from the file system, offline. The wasm goes in as a string of one
-character per byte: gzip compresses that almost as well as the binary itself (base64 would
-cost a third more), and the page turns it back into bytes before the runtime starts.
+One file that opens from the file system, offline. The wasm goes in deflated (raw
+DEFLATE, as the browser's DecompressionStream('deflate-raw') reads it) and in base64: a
+string of ASCII that the HTML parser, the script's parser and the page's own
+Uint8Array.fromBase64 (or atob) read fast, where a string of one character per byte with
+half its characters above U+007F costs the page's load more in decoding and parsing than
+the whole form. Deflated and in base64 it is smaller under gzip than the raw wasm as well;
+the page inflates it on the browser's side, streaming into WebAssembly.compileStreaming.
 """
 
+import base64
 import re
 import sys
-
-# What a character of the string may not be as it stands: the string's own quote and
-# escape, line breaks (the HTML parser would change a CR), NUL (it would become U+FFFD),
-# and the "<" that could start "</script>".
-ESCAPES = {0: '\\x00', 0x0A: '\\n', 0x0D: '\\r', 0x22: '\\"', 0x3C: '\\x3c', 0x5C: '\\\\'}
+import zlib
 
 
-def js_byte_string(data):
-    return '"' + ''.join(ESCAPES.get(byte, chr(byte)) for byte in data) + '"'
+def deflated(data):
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
+    return packer.compress(data) + packer.flush()
 
 
-WASM_STRING = re.compile(r'var wortsucheWasm = "((?:[^"\\]|\\x[0-9a-f]{2}|\\.)*)";')
-UNESCAPES = {escape: chr(byte) for byte, escape in ESCAPES.items()}
+WASM_STRING = re.compile(r'var wortsucheWasm = "([A-Za-z0-9+/=]*)";')
 
 
 def wasm_of_page(page):
@@ -30,14 +31,13 @@ def wasm_of_page(page):
     found = WASM_STRING.search(page)
     if found is None:
         return None
-    text = re.sub(r'\\(x[0-9a-f]{2}|.)', lambda m: UNESCAPES[m.group(0)], found.group(1))
-    return text.encode('latin-1')
+    return zlib.decompress(base64.b64decode(found.group(1)), -15)
 
 
 def page(template, script, wasm, name):
     if '</script' in script.lower():
         raise ValueError('the script holds "</script", which would end its element')
-    loader = 'var wortsucheWasm = ' + js_byte_string(wasm) + ';'
+    loader = 'var wortsucheWasm = "' + base64.b64encode(deflated(wasm)).decode('ascii') + '";'
     return (template.replace('@WORTSUCHE_PAGE_NAME@', name)
             .replace('@WORTSUCHE_PAGE_WASM@', loader)
             .replace('@WORTSUCHE_PAGE_SCRIPT@', script))
