@@ -77,7 +77,7 @@ if [ -z "$port" ]; then
 fi
 echo "figures-web: serving $served on http://127.0.0.1:$port/" >&2
 
-timeout 3600 node "$root/bench/web/figures.mjs" \
+timeout 7200 node "$root/bench/web/figures.mjs" \
     --ours "$served/wortsuche.html" --bare "$served/bare_page.html" \
     --ours-url "http://127.0.0.1:$port/wortsuche.html" \
     --bare-url "http://127.0.0.1:$port/bare_page.html" "$@"
