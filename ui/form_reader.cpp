@@ -22,7 +22,9 @@ constexpr int MaxDepth = 4;
 
 enum class PropertyType { Integer, Boolean, String, Event, Position };
 
-using Value = std::variant<int, bool, std::string, TNotifyEvent, TPosition>;
+// Trivially destructible (a text is a view of the description's tree): the setters' calls
+// need no way out for an exception.
+using Value = std::variant<int, bool, std::string_view, TNotifyEvent, TPosition>;
 
 struct PropertyInfo {
     std::string_view name;
@@ -39,8 +41,8 @@ int Int(const Value& v) {
 bool Bool(const Value& v) {
     return std::get<bool>(v);
 }
-const std::string& Str(const Value& v) {
-    return std::get<std::string>(v);
+std::string_view Str(const Value& v) {
+    return std::get<std::string_view>(v);
 }
 
 // The properties each class takes from a description.
@@ -227,8 +229,8 @@ public:
         if (!root.IsObject()) {
             Fail(info_.className, "", "The description must be an object");
         }
-        const std::string name = RequiredString(root, info_.className, "name");
-        const std::string className = RequiredString(root, name, "class");
+        const std::string& name = RequiredString(root, "name", info_.className, "name");
+        const std::string& className = RequiredString(root, "class", name, "class");
         if (!SameName(className, info_.className)) {
             Fail(name, "",
                  "Class " + className + " does not match the form class " +
@@ -272,10 +274,12 @@ private:
                  ", column " + std::to_string(fault.column));
     }
 
-    static std::string RequiredString(const Json& object, std::string_view place, const char* key) {
+    // The text of the entry `key`; a fault is reported at place.property.
+    static const std::string& RequiredString(const Json& object, std::string_view key,
+                                             std::string_view place, std::string_view property) {
         const Json* value = object.Find(key);
         if (value == nullptr || !value->IsString() || value->text.empty()) {
-            Fail(place, key, "A non-empty text is required");
+            Fail(place, property, "A non-empty text is required");
         }
         return value->text;
     }
@@ -293,8 +297,9 @@ private:
         if (!description.IsObject()) {
             Fail(form_.Name(), "components", "Each component must be an object");
         }
-        const std::string name = RequiredString(description, form_.Name() + ".components", "name");
-        const std::string className = RequiredString(description, name, "class");
+        const std::string& name =
+            RequiredString(description, "name", form_.Name(), "components.name");
+        const std::string& className = RequiredString(description, "class", name, "class");
         CheckKeys(description, name, {"name", "class", "properties"});
         const auto cls =
             std::find_if(ComponentClasses.begin(), ComponentClasses.end(),
@@ -318,18 +323,19 @@ private:
         if (!values.IsObject()) {
             Fail(place, "properties", "Must be an object of property values");
         }
-        std::vector<const PropertyInfo*> given;
-        given.reserve(values.members.size());
-        for (const auto& [key, value] : values.members) {
+        for (std::size_t i = 0; i < values.members.size(); ++i) {
+            const auto& [key, value] = values.members[i];
             const PropertyInfo* info = FindProperty(properties, key);
             if (info == nullptr) {
                 Fail(place, key, "Property does not exist");
             }
-            // Keys that differ only in case name the same property.
-            if (std::find(given.begin(), given.end(), info) != given.end()) {
-                Fail(place, key, "Property is given twice");
+            // Keys that differ only in case name the same property (the ones before are
+            // known to exist).
+            for (std::size_t before = 0; before < i; ++before) {
+                if (FindProperty(properties, values.members[before].first) == info) {
+                    Fail(place, key, "Property is given twice");
+                }
             }
-            given.push_back(info);
             info->set(component, Convert(*info, place, key, value));
         }
     }
@@ -353,7 +359,7 @@ private:
             Fail(place, key, "Invalid value for property: true or false is required");
         case PropertyType::String:
             if (value.IsString()) {
-                return value.text;
+                return std::string_view(value.text);
             }
             Fail(place, key, "Invalid value for property: a text is required");
         case PropertyType::Position:

@@ -36,7 +36,8 @@ public:
 private:
     bool Fault(std::string reason) { return FaultAt(at_, std::move(reason)); }
 
-    bool FaultAt(std::size_t at, std::string reason, JsonFault::Kind kind = JsonFault::Kind::Malformed) {
+    bool FaultAt(std::size_t at, std::string reason,
+                 JsonFault::Kind kind = JsonFault::Kind::Malformed) {
         fault_.kind = kind;
         fault_.reason = std::move(reason);
         const std::string_view before = text_.substr(0, at);
@@ -110,14 +111,19 @@ private:
             if (AtEnd() || Peek() != '"') {
                 return Fault("a key in quotes is required");
             }
+            // Read in place: no string of this frame outlives a call, so that none of the
+            // calls needs a way out for an exception (in the web build each such call goes
+            // through a trampoline of the runtime's).
             const std::size_t keyAt = at_;
-            std::string key;
-            if (!String(key)) {
+            auto& member = value.members.emplace_back();
+            if (!String(member.first)) {
                 return false;
             }
-            if (value.Find(key) != nullptr) {
-                fault_.key = key;
-                return FaultAt(keyAt, "duplicate key", JsonFault::Kind::DuplicateKey);
+            for (std::size_t i = 0; i + 1 < value.members.size(); ++i) {
+                if (value.members[i].first == member.first) {
+                    fault_.key = member.first;
+                    return FaultAt(keyAt, "duplicate key", JsonFault::Kind::DuplicateKey);
+                }
             }
             SkipSpace();
             if (AtEnd() || Peek() != ':') {
@@ -125,8 +131,7 @@ private:
             }
             ++at_;
             SkipSpace();
-            value.members.emplace_back(std::move(key), JsonValue{});
-            if (!Value(value.members.back().second, depth + 1)) {
+            if (!Value(member.second, depth + 1)) {
                 return false;
             }
             SkipSpace();
@@ -179,7 +184,9 @@ private:
         if (negative) {
             ++at_;
         }
-        const auto digit = [&] { return !AtEnd() && Peek() >= '0' && Peek() <= '9'; };
+        const auto digit = [&] {
+            return !AtEnd() && Peek() >= '0' && Peek() <= '9';
+        };
         if (!digit()) {
             return FaultAt(start, "invalid literal, a value is required");
         }
