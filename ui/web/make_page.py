@@ -3,25 +3,20 @@
 
     make_page.py TEMPLATE SCRIPT WASM NAME OUTPUT
 
-One file that opens from the file system, offline. The wasm goes in deflated (raw
-DEFLATE, as the browser's DecompressionStream('deflate-raw') reads it) and in base64: a
-string of ASCII that the HTML parser, the script's parser and the page's own
-Uint8Array.fromBase64 (or atob) read fast, where a string of one character per byte with
-half its characters above U+007F costs the page's load more in decoding and parsing than
-the whole form. Deflated and in base64 it is smaller under gzip than the raw wasm as well;
-the page inflates it on the browser's side, streaming into WebAssembly.compileStreaming.
+One file that opens from the file system, offline. The wasm goes in as base64: a string of
+ASCII, which the HTML parser and the script's parser read fast (a string of one character
+per byte, half of its characters above U+007F, kept the HTML decoder, the parsers and the
+loop that turned it back into bytes busy for some 175 ms of a 408 ms load in Chromium on a
+busy machine), and which the page
+turns into bytes with Uint8Array.fromBase64 (atob where that is missing) and hands to
+WebAssembly.compile at once, before the runtime's script is read. The wasm is not deflated
+on top: DecompressionStream's inflating runs on the main thread, between the page's scripts,
+and cost more there than the larger string.
 """
 
 import base64
 import re
 import sys
-import zlib
-
-
-def deflated(data):
-    packer = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
-    return packer.compress(data) + packer.flush()
-
 
 WASM_STRING = re.compile(r'var wortsucheWasm = "([A-Za-z0-9+/=]*)";')
 
@@ -31,13 +26,13 @@ def wasm_of_page(page):
     found = WASM_STRING.search(page)
     if found is None:
         return None
-    return zlib.decompress(base64.b64decode(found.group(1)), -15)
+    return base64.b64decode(found.group(1))
 
 
 def page(template, script, wasm, name):
     if '</script' in script.lower():
         raise ValueError('the script holds "</script", which would end its element')
-    loader = 'var wortsucheWasm = "' + base64.b64encode(deflated(wasm)).decode('ascii') + '";'
+    loader = 'var wortsucheWasm = "' + base64.b64encode(wasm).decode('ascii') + '";'
     return (template.replace('@WORTSUCHE_PAGE_NAME@', name)
             .replace('@WORTSUCHE_PAGE_WASM@', loader)
             .replace('@WORTSUCHE_PAGE_SCRIPT@', script))
