@@ -332,7 +332,7 @@ private:
             // Keys that differ only in case name the same property (the ones before are
             // known to exist).
             for (std::size_t before = 0; before < i; ++before) {
-                if (FindProperty(properties, values.members[before].first) == info) {
+                if (FindProperty(properties, values.members[before].key) == info) {
                     Fail(place, key, "Property is given twice");
                 }
             }

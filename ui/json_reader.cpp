@@ -6,8 +6,8 @@ namespace ui {
 
 const JsonValue* JsonValue::Find(std::string_view key) const noexcept {
     for (const auto& member : members) {
-        if (member.first == key) {
-            return &member.second;
+        if (member.key == key) {
+            return &member.value;
         }
     }
     return nullptr;
@@ -116,12 +116,12 @@ private:
             // through a trampoline of the runtime's).
             const std::size_t keyAt = at_;
             auto& member = value.members.emplace_back();
-            if (!String(member.first)) {
+            if (!String(member.key)) {
                 return false;
             }
             for (std::size_t i = 0; i + 1 < value.members.size(); ++i) {
-                if (value.members[i].first == member.first) {
-                    fault_.key = member.first;
+                if (value.members[i].key == member.key) {
+                    fault_.key = member.key;
                     return FaultAt(keyAt, "duplicate key", JsonFault::Kind::DuplicateKey);
                 }
             }
@@ -131,7 +131,7 @@ private:
             }
             ++at_;
             SkipSpace();
-            if (!Value(member.second, depth + 1)) {
+            if (!Value(member.value, depth + 1)) {
                 return false;
             }
             SkipSpace();

@@ -10,15 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace ui {
 
-struct JsonValue;
-
-// An object's members in the order the text gives them; no two have the same key.
-using JsonMembers = std::vector<std::pair<std::string, JsonValue>>;
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Integer, Number, String, Array, Object };
@@ -32,7 +28,8 @@ struct JsonValue {
     // Kind::String: the text, UTF-8 with the escapes resolved.
     std::string text;
     std::vector<JsonValue> items;
-    JsonMembers members;
+    // An object's members in the order the text gives them; no two have the same key.
+    std::vector<JsonMember> members;
 
     bool IsObject() const noexcept { return kind == Kind::Object; }
     bool IsArray() const noexcept { return kind == Kind::Array; }
@@ -41,6 +38,11 @@ struct JsonValue {
     bool IsInteger() const noexcept { return kind == Kind::Integer; }
     // The member of that key (compared exactly), or nullptr.
     const JsonValue* Find(std::string_view key) const noexcept;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
 };
 
 struct JsonFault {

@@ -18,9 +18,9 @@ TEST(JsonReader, ReadsATreeInTheOrderOfTheText) {
     ASSERT_TRUE(value) << fault.reason;
     ASSERT_EQ(value->kind, Kind::Object);
     ASSERT_EQ(value->members.size(), 3u);
-    EXPECT_EQ(value->members[0].first, "b");
-    EXPECT_EQ(value->members[1].first, "a");
-    EXPECT_EQ(value->members[2].first, "e");
+    EXPECT_EQ(value->members[0].key, "b");
+    EXPECT_EQ(value->members[1].key, "a");
+    EXPECT_EQ(value->members[2].key, "e");
     const ui::JsonValue* b = value->Find("b");
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->items.size(), 6u);
