@@ -5,7 +5,8 @@
 # keystroke at 10 characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB,
 # and the transfer size (gzip -9). Builds nothing; passes or fails nothing.
 #
-#   scripts/figures-web.sh BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]
+#   scripts/figures-web.sh BUILD_DIR [--engines chromium,firefox,webkit] [--runs N] [--keys K]
+#       [--only load,keys,search] [--verbose]
 #
 # The page: BUILD_DIR/app/wortsuche.html (after `cmake --preset web && cmake --build --preset
 # web`, BUILD_DIR is build/web). Both pages are copied into a folder of their own, served
