@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Prints the figures of the web page against a bare page with the same nine elements
-# (bench/web/bare_page.html), side by side in one run in Debian's Chromium: the load to the
-# first focus from file:// and over http://127.0.0.1 and where our load's time goes, the
-# keystroke at 10 characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB,
-# and the transfer size (gzip -9). Builds nothing; passes or fails nothing.
+# (bench/web/bare_page.html), side by side in one run in each engine of e2e/web/engines.js
+# (Chromium, Firefox ESR, WebKit; one after the other): the load to the first focus from
+# file:// and over http://127.0.0.1 and where our load's time goes, the keystroke at 10
+# characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB, and the transfer
+# size (gzip -9). Builds nothing; passes or fails nothing.
 #
 #   scripts/figures-web.sh BUILD_DIR [--engines chromium,firefox,webkit] [--runs N] [--keys K]
 #       [--only load,keys,search] [--verbose]
@@ -13,11 +14,12 @@
 # from there by python3's http.server on a free port of 127.0.0.1 and opened from there as
 # file:// too. Installs what scripts/lib/deps.sh lists for it when missing, and e2e/web's pinned
 # playwright-core (npm ci) when that is missing. The exit code is 0 when every run completed
-# with the right values in the fields. Ten runs take about six minutes.
+# with the right values in the fields. Ten runs take about half an hour on a busy machine.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]" >&2
+    echo "usage: $0 BUILD_DIR [--engines chromium,firefox,webkit] [--runs N] [--keys K]" \
+        "[--only load,keys,search] [--verbose]" >&2
     exit 2
 }
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
