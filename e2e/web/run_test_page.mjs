@@ -1,37 +1,49 @@
-// Runs a test program built as a page (wortsuche_web_page) in Debian's Chromium, as if it
-// were a program: its arguments go to the page, GoogleTest's output comes back on standard
-// output (the page's console.log) and standard error (its other console messages), and the
-// exit status is the program's.
+// Runs a test program built as a page (wortsuche_web_page) in one of Debian's browser
+// engines (engines.js: Chromium, the default, Firefox or WebKit), as if it were a program:
+// its arguments go to the page, GoogleTest's output comes back on standard output (the
+// page's console.log) and standard error (its other console messages), and the exit status
+// is the program's.
 //
-//   node e2e/web/run_test_page.mjs [--timeout SECONDS] PAGE [ARGUMENT...]
+//   node e2e/web/run_test_page.mjs [--engine chromium|firefox|webkit] [--timeout SECONDS]
+//        PAGE [ARGUMENT...]
 //
 // PAGE is the page, <target>.html, or the target's script, <target>.js, whose page lies next
 // to it (so that the runner serves as a target's CROSSCOMPILING_EMULATOR). The arguments
-// reach the page as its query, one `arg` each, in order. The page is opened from file://.
-// Exit status: the program's exit code; 1 when it crashed, 2 on a wrong command line, 3 when
-// it did not finish within the timeout (default 120 s, or WORTSUCHE_PAGE_TIMEOUT).
+// reach the page as its query, one `arg` each, in order. The page is opened from file://
+// (WebKit's through engines.js's loopback server). Exit status: the program's exit code; 1
+// when it crashed, 2 on a wrong command line, 3 when it did not finish within the timeout
+// (default 120 s, or WORTSUCHE_PAGE_TIMEOUT).
 
 import {existsSync} from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-const usage = 'usage: node run_test_page.mjs [--timeout SECONDS] PAGE [ARGUMENT...]';
+const usage = 'usage: node run_test_page.mjs [--engine chromium|firefox|webkit] ' +
+  '[--timeout SECONDS] PAGE [ARGUMENT...]';
+const ENGINES = ['chromium', 'firefox', 'webkit'];
 
 function parseCommandLine(argv) {
   let timeoutSeconds = Number(process.env.WORTSUCHE_PAGE_TIMEOUT || 120);
+  let engine = 'chromium';
   let rest = argv;
-  if (rest[0] === '--timeout') {
-    timeoutSeconds = Number(rest[1]);
+  for (;;) {
+    if (rest[0] === '--timeout') {
+      timeoutSeconds = Number(rest[1]);
+    } else if (rest[0] === '--engine') {
+      engine = rest[1];
+    } else {
+      break;
+    }
     rest = rest.slice(2);
   }
-  if (rest.length === 0 || !(timeoutSeconds > 0)) {
+  if (rest.length === 0 || !(timeoutSeconds > 0) || !ENGINES.includes(engine)) {
     return null;
   }
   let page = path.resolve(rest[0]);
   if (page.endsWith('.js')) {
     page = page.slice(0, -'.js'.length) + '.html';
   }
-  return {page: page, args: rest.slice(1), timeoutMs: timeoutSeconds * 1000};
+  return {page: page, args: rest.slice(1), timeoutMs: timeoutSeconds * 1000, engine};
 }
 
 function pageUrl(page, args) {
@@ -43,57 +55,52 @@ function pageUrl(page, args) {
 }
 
 async function run(command) {
-  let chromium;
+  let engines;
   try {
-    ({chromium} = await import('playwright-core'));
+    engines = await import('./engines.js');
+    // The client libraries load when a browser starts: fail here, not halfway.
+    await import(command.engine === 'webkit' ? 'selenium-webdriver' : 'playwright-core');
   } catch (error) {
     process.stderr.write(`run_test_page: ${error.message}\n` +
-        'run_test_page: playwright-core is not installed: run `npm ci` in e2e/web\n');
+        'run_test_page: e2e/web\'s modules are not installed: run `npm ci` in e2e/web\n');
     return 2;
   }
-  const browser = await chromium.launch({
-    executablePath: process.env.WORTSUCHE_CHROMIUM || '/usr/bin/chromium',
-    // This machine's network is closed: nothing of the browser's own may go out.
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run'],
-  });
+  const browser = await engines.launch(command.engine);
   try {
     const page = await browser.newPage();
-    page.on('console', (message) => {
-      const stream = message.type() === 'log' || message.type() === 'info'
-        ? process.stdout : process.stderr;
-      stream.write(message.text() + '\n');
+    page.onConsole(({type, text}) => {
+      const stream = type === 'log' || type === 'info' ? process.stdout : process.stderr;
+      stream.write(text + '\n');
     });
     // An error that nothing caught comes from wasm called by the browser (a timer, an
     // event): the runtime has aborted, and the program will not end by itself.
-    const crashed = new Promise((resolve) => page.on('pageerror', (error) => {
-      process.stderr.write('run_test_page: uncaught in the page: ' + error + '\n');
-      resolve(null);
-    }));
+    let crashed = false;
+    page.onPageError((message) => {
+      process.stderr.write('run_test_page: uncaught in the page: ' + message + '\n');
+      crashed = true;
+    });
     await page.goto(pageUrl(command.page, command.args));
-    const finished = page.waitForFunction(() => document.documentElement.dataset.exitCode,
-        null, {timeout: command.timeoutMs, polling: 50});
-    // After a crash it fails as the browser closes; nobody waits for it then.
-    finished.catch(() => {});
-    let ended;
-    try {
-      ended = await Promise.race([crashed, finished]);
-    } catch (error) {
-      if (error.name !== 'TimeoutError') {
-        throw error;
+    const end = Date.now() + command.timeoutMs;
+    let code = null;
+    while (!crashed && code === null) {
+      code = await page.evaluate(() => document.documentElement.dataset.exitCode || null);
+      if (code === null && Date.now() > end) {
+        process.stderr.write(`run_test_page: ${command.page} did not finish within ` +
+            `${command.timeoutMs / 1000} s\n`);
+        return 3;
       }
-      process.stderr.write(`run_test_page: ${command.page} did not finish within ` +
-          `${command.timeoutMs / 1000} s\n`);
-      return 3;
+      if (code === null && !crashed) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
     }
-    if (ended === null) {
+    if (crashed) {
       return 1;
     }
-    const code = await ended.jsonValue();
     // One more round trip: every console message sent before the end has arrived.
     await page.evaluate(() => 0);
     if (!/^\d+$/.test(code)) {
-      const said = await page.textContent('#wortsuche-ended');
+      const said = await page.evaluate(() => document.getElementById('wortsuche-ended')
+        .textContent);
       process.stderr.write(`run_test_page: ${command.page}: ${said}\n`);
       return 1;
     }

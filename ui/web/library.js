@@ -98,7 +98,11 @@ mergeInto(LibraryManager.library, {
         const old = wortsucheDom.textOf(field);
         const text = field.value;
         field.wortsucheText = text;
-        if (!before || event.inputType.startsWith('history')) {
+        // WebKit fires 'input' for an insertion that the field's maxlength turned away
+        // whole: a change of nothing, which is no step and is not reported (inputChanged).
+        field.wortsucheInputChanged = text !== old;
+        if (!before || event.inputType.startsWith('history') || !field.wortsucheInputChanged) {
+          before = null;
           return;
         }
         const history = field.wortsucheHistory;
@@ -332,7 +336,7 @@ mergeInto(LibraryManager.library, {
       // An input method's text counts once it is committed; a composition that ends with
       // the text as it was (cancelled, or nothing committed) changed nothing.
       wortsucheDom.on(element, 'input', (event) => {
-        if (!event.isComposing) {
+        if (!event.isComposing && element.wortsucheInputChanged) {
           _wortsuche_web_text_changed(handle);
         }
       });
