@@ -23,21 +23,22 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
     echo "release: the working tree has uncommitted changes; the version says .dirty" >&2
 fi
 
+jobs="${WORTSUCHE_JOBS:-$(nproc)}"
 rm -rf build/release dist
 echo "== Windows program and its zip"
 cmake --preset win64 -B build/release/win64 >/dev/null
-cmake --build build/release/win64 --parallel 2
+cmake --build build/release/win64 --parallel "$jobs"
 cmake --build build/release/win64 --target wortsuche_zip
 
 echo "== Linux program and its Debian package"
 cmake --preset linux -B build/release/linux >/dev/null
-cmake --build build/release/linux --parallel 2
+cmake --build build/release/linux --parallel "$jobs"
 (cd build/release/linux && cpack --config CPackConfig.cmake >/dev/null)
 
 echo "== The page and its zip"
 export NODE_PATH=/usr/share/nodejs
 web_version=$(cmake --preset web -B build/release/web | sed -n 's/^-- wortsuche version //p')
-cmake --build build/release/web --parallel 2
+cmake --build build/release/web --parallel "$jobs"
 bash scripts/lib/web-zip.sh build/release/web "$web_version" "$SOURCE_DATE_EPOCH" >/dev/null
 
 mkdir dist

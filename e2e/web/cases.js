@@ -2,21 +2,24 @@
 // length, search and arrow groups (made by the case files from the rows), one per
 // scenario (or per edit). A scenario the table lists for the web without an
 // implementation here, and one implemented here that the table does not list, are
-// failing cases; an entry marked "not_on": {"web": ...} is skipped with its reason.
+// failing cases; an entry marked "not_on": {"web": ...} (or {"web:<engine>": ...} for the
+// engine of the run) is skipped with its reason.
 import {notOnHere} from './table.js';
 import {runScenario} from './vocabulary.js';
 
 export class Cases {
-  constructor(table) {
+  constructor(table, engine) {
     this.table = table;
+    // The engine of the run: "not_on" of "web:<engine>" leaves an entry out in it.
+    this.engine = engine;
     this.list = [];
     this.implemented = new Map();
   }
 
   // A case that runs unless its row says why not here.
   row(name, entry, body) {
-    const reason = notOnHere(entry);
-    this.list.push(reason ? {name, skip: 'not on the web: ' + reason} : {name, body});
+    const reason = notOnHere(entry, this.engine);
+    this.list.push(reason ? {name, skip: reason} : {name, body});
   }
 
   failing(name, why) {
@@ -42,7 +45,7 @@ export class Cases {
       const each = entry.each === 'edit';
       const names = each ? this.table.edits.map((e) => name + '/' + e) : [name];
       let impl = this.implemented.get(name);
-      const reason = notOnHere(entry);
+      const reason = notOnHere(entry, this.engine);
       if (entry.steps !== undefined) {
         // The table's steps, carried out by the vocabulary; code of the same name is a
         // second implementation, which fails.
@@ -51,7 +54,7 @@ export class Cases {
       }
       names.forEach((caseName, i) => {
         if (reason) {
-          this.list.push({name: caseName, skip: 'not on the web: ' + reason});
+          this.list.push({name: caseName, skip: reason});
         } else if (impl && impl.twice) {
           this.failing(caseName, 'e2e/cases.json has steps for this scenario, and the web ' +
             'driver code');

@@ -99,8 +99,14 @@ export function layoutCases(cases, table) {
     });
   }));
 
-  // An edit is named by its label (the label's `for`), the button by its caption.
+  // An edit is named by its label (the label's `for`), the button by its caption. WebKit's
+  // WebDriver gives the computed name and role, not where the name comes from.
   cases.scenario('accessibility/edit_names', () => withApp(async (app) => {
+    const whence = app.engine === 'chromium';
+    if (!whence) {
+      out('    ' + app.engine + ': the name and the role as the engine computes them; ' +
+        'where the name comes from is not read (WebDriver names no source)');
+    }
     for (const c of table.controls) {
       let want;
       if (c.kind === 'edit') {
@@ -110,6 +116,9 @@ export function layoutCases(cases, table) {
         want = {name: c.caption, source: 'contents', from: null, role: 'button'};
       } else {
         continue;
+      }
+      if (!whence) {
+        want = {name: want.name, role: want.role};
       }
       checkEq(await app.accessibleName(c.name), want, c.name + ' accessible name');
     }

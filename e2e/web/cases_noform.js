@@ -20,7 +20,7 @@ async function withPrompt(body) {
       out('    page: ' + describe(await app.evaluate(() => document.body.innerText)));
     }
     require(prompt !== null && prompt.open, 'the prompt shows');
-    await body(app, new Input(app.page, app.cdp), prompt);
+    await body(app, new Input(app.page), prompt);
     checkEq(app.errors, [], 'errors the page reported');
   } finally {
     await app.close();

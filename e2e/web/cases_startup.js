@@ -15,7 +15,7 @@ export function startupCases(cases) {
         'document.hasFocus()', START_WAIT_MS);
       require(await checkEventually(() => app.focusName(), STRING, 'focus', START_WAIT_MS),
         'the program is up');
-      await new Input(app.page, app.cdp).type('ok');
+      await new Input(app.page).type('ok');
       await checkEventually(() => app.text(STRING), 'ok', STRING);
       checkEq(await app.exitCode(), null, 'exit code shown');
       checkEq(app.errors, [], 'errors the page reported');

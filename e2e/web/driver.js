@@ -9,6 +9,8 @@ export const config = {
   // The web build tree's pages, set by the suite from WORTSUCHE_WEB_BUILD.
   app: null,
   noform: null,
+  // The engine of the run (engines.js's name), set from WORTSUCHE_E2E_ENGINE.
+  engine: 'chromium',
   table: null,
   seed: null,
   screenshot: null,
@@ -26,7 +28,7 @@ export const BUTTON = 'Button1';
 export async function withApp(body, file = config.app) {
   const app = await App.open(file);
   try {
-    const input = new Input(app.page, app.cdp);
+    const input = new Input(app.page);
     if (!(await checkEventually(() => app.focusName(), STRING,
       'the focus once the program is up', START_WAIT_MS))) {
       out('    page: ' + JSON.stringify(await app.evaluate(() => document.body.innerText)));
@@ -165,7 +167,9 @@ export function charPoint(app, field, offset, middle) {
     context.font = style.font;
     const width = (s) => context.measureText(s).width;
     const r = e.getBoundingClientRect();
-    const start = r.left + e.clientLeft + parseFloat(style.paddingLeft) - e.scrollLeft;
+    // The border as styled: Firefox's clientLeft of a themed field is 4 px more than it.
+    const start = r.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) -
+      e.scrollLeft;
     const before = width(e.value.slice(0, at));
     const x = mid ? start + (2 * before + width(e.value.slice(0, at + 1))) / 3 : start + before;
     return {x, y: r.top + r.height / 2};

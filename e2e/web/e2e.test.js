@@ -1,7 +1,8 @@
-// The web end-to-end suite: the cases of e2e/cases.json on the real page in Debian's
-// Chromium, with real input. Run by scripts/e2e-web.sh BUILD_DIR, or as
+// The web end-to-end suite: the cases of e2e/cases.json on the real page in one of
+// Debian's browser engines (Chromium, Firefox or WebKit), with real input. Run by scripts/e2e-web.sh BUILD_DIR, or as
 //   WORTSUCHE_WEB_BUILD=build/web node --test --test-reporter=dot e2e/web/e2e.test.js
-// Environment: WORTSUCHE_WEB_BUILD (the web build tree), WORTSUCHE_E2E_FILTER (cases whose
+// Environment: WORTSUCHE_WEB_BUILD (the web build tree), WORTSUCHE_E2E_ENGINE (chromium,
+// the default, firefox or webkit), WORTSUCHE_E2E_FILTER (cases whose
 // name contains one of its comma-separated parts), WORTSUCHE_E2E_SEED (the soak's seed),
 // WORTSUCHE_E2E_SCREENSHOT (a PNG of the page after a search), WORTSUCHE_E2E_SUMMARY
 // (a file that gets the summary line), WORTSUCHE_E2E_LIST=1 (name the cases only),
@@ -12,7 +13,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {beginCase, caseFailures, CaseAbort, out} from './check.js';
-import {closeBrowser} from './page.js';
+import {browserConfig, closeBrowser} from './page.js';
+import {checkEngine} from './engines.js';
 import {config} from './driver.js';
 import {loadTable} from './table.js';
 import {Cases} from './cases.js';
@@ -42,6 +44,8 @@ config.noform = path.join(build, 'app/wortsuche_noform.html');
 if (env.WORTSUCHE_E2E_SEED && !/^[0-9]+$/.test(env.WORTSUCHE_E2E_SEED)) {
   throw new Error('WORTSUCHE_E2E_SEED must be a number, not ' + env.WORTSUCHE_E2E_SEED);
 }
+config.engine = checkEngine(env.WORTSUCHE_E2E_ENGINE || 'chromium');
+browserConfig.engine = config.engine;
 config.seed = env.WORTSUCHE_E2E_SEED ? Number(env.WORTSUCHE_E2E_SEED) : null;
 const filters = (env.WORTSUCHE_E2E_FILTER || '').split(',').filter((f) => f !== '');
 const counts = {passed: 0, failed: 0, skipped: 0};
@@ -96,7 +100,7 @@ if (table.error) {
   register([{name: 'e2e/cases.json', failure: 'the case table has problems:\n' + table.error}]);
 } else {
   config.table = table;
-  const cases = new Cases(table);
+  const cases = new Cases(table, config.engine);
   for (const add of [layoutCases, startupCases, lengthCases, searchCases, keyCases,
     editingCases, noformCases, soakCases, policyCases]) {
     add(cases, table);

@@ -42,6 +42,9 @@ const FIREFOX_PREFS = {
   'datareporting.policy.dataSubmissionEnabled': false,
   'network.captive-portal-service.enabled': false,
   'network.connectivity-service.enabled': false,
+  // The page's clipboard API without a user's gesture first, as Chromium's permission
+  // grant gives it (headless Firefox's clipboard is its own, not the desktop's).
+  'dom.events.testing.asyncClipboard': true,
 };
 
 export class TimeoutError extends Error {
@@ -162,6 +165,16 @@ class PlaywrightPage {
     return this.page.isClosed();
   }
 
+  // The clipboard, through the page's clipboard API (Chromium: with the permission the
+  // context was granted; Firefox: with the testing preference above).
+  setClipboard(text) {
+    return this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  }
+
+  clipboard() {
+    return this.page.evaluate(() => navigator.clipboard.readText());
+  }
+
   screenshot(file) {
     return this.page.screenshot({path: file});
   }
@@ -229,8 +242,9 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 // Each child leads a process group of its own, so that what it starts ends with it (the
 // driver's MiniBrowser and its web processes).
-function startGroup(program, args, env) {
-  const child = spawn(program, args, {env, detached: true, stdio: ['ignore', 'ignore', 'pipe']});
+function startGroup(program, args, env, stdin = 'ignore', stdout = false) {
+  const child = spawn(program, args, {env, detached: true,
+    stdio: [stdin, stdout ? 'pipe' : 'ignore', 'pipe']});
   started.add(child);
   child.stderrText = '';
   child.stderr.on('data', (data) => {
@@ -489,11 +503,29 @@ class WebKitBrowser {
     this.url = url;
     // WebKitGTK's version, as the first session names it.
     this.version = null;
+    // The session of a closed page, on about:blank, for the next one.
+    this.free = null;
     this.pages = new Set();
   }
 
-  // A page in a MiniBrowser of its own (a WebDriver session each: nothing kept between).
+  // A page in a MiniBrowser: the one a closed page left (on about:blank, its page's
+  // script and state gone with the document), or a new one (a WebDriver session each)
+  // where none is free. Starting MiniBrowser takes seconds, loading a page a fraction.
   async newPage({width = 640, height = 480} = {}) {
+    const free = this.free;
+    this.free = null;
+    if (free) {
+      const page = new WebKitPage(this, free);
+      this.pages.add(page);
+      try {
+        await page.setViewport(width, height);
+        return page;
+      } catch {
+        // That MiniBrowser is not well: a new one.
+        this.pages.delete(page);
+        await free.quit().catch(() => {});
+      }
+    }
     const {Builder} = await import('selenium-webdriver');
     // The driver given by its URL: selenium starts no driver and fetches none.
     const session = await new Builder().usingServer(this.url).withCapabilities({
@@ -503,6 +535,12 @@ class WebKitBrowser {
     }).build();
     const page = new WebKitPage(this, session);
     this.pages.add(page);
+    try {
+      await this.focusWindow();
+    } catch (error) {
+      await page.close();
+      throw error;
+    }
     if (this.version === null) {
       this.version = (await session.getCapabilities()).get('browserVersion');
     }
@@ -515,9 +553,43 @@ class WebKitBrowser {
     return page;
   }
 
+  // The display has no window manager: the new MiniBrowser window gets the keyboard focus
+  // from xdotool, as a desktop gives it to the window that opens (a page without it is
+  // not active: document.hasFocus() is false, and the page's program waits for it).
+  async focusWindow() {
+    const env = {...process.env, DISPLAY: this.display};
+    const xdotool = startGroup('xdotool', ['search', '--sync', '--onlyvisible', '--class',
+      'MiniBrowser', 'windowfocus', '--sync', '%@'], env);
+    const ended = await Promise.race([xdotool.exited, sleep(10000).then(() => 'timeout')]);
+    if (ended !== 0) {
+      await endGroup(xdotool);
+      throw new Error('xdotool gave MiniBrowser\'s window no focus (' + ended + '): ' +
+        xdotool.stderrText);
+    }
+  }
+
+  // A closed page's session, for the next page; one is kept, others end.
+  async release(session) {
+    try {
+      await session.get('about:blank');
+    } catch {
+      await session.quit().catch(() => {});
+      return;
+    }
+    if (this.free) {
+      await session.quit().catch(() => {});
+    } else {
+      this.free = session;
+    }
+  }
+
   async close() {
     for (const page of [...this.pages]) {
       await page.close().catch(() => {});
+    }
+    if (this.free) {
+      await this.free.quit().catch(() => {});
+      this.free = null;
     }
     await endGroup(this.driver);
     await endGroup(this.xvfb);
@@ -632,6 +704,60 @@ class WebKitPage {
     return this.closed;
   }
 
+  // The clipboard of WebKit's own X display, held by xclip as another program holds what
+  // was copied there; WebKit pastes it with Ctrl+V as it pastes any program's text.
+  async setClipboard(text) {
+    this.endClipboardOwner();
+    const owner = startGroup('xclip', ['-quiet', '-selection', 'clipboard', '-in'],
+      {...process.env, DISPLAY: this.browser.display}, 'pipe');
+    this.clipboardOwner = owner;
+    await new Promise((resolve, reject) => {
+      owner.stdin.on('error', reject);
+      owner.stdin.end(text, resolve);
+    });
+    // xclip owns the selection once it has read all of its input. The X clipboard carries
+    // UTF-8: a lone surrogate half is U+FFFD there.
+    const carried = Buffer.from(text, 'utf8').toString('utf8');
+    await waitUntil(async () => !started.has(owner) ||
+      (await this.readClipboard()) === carried, 10000, 'the text on the clipboard');
+    if (!started.has(owner)) {
+      throw new Error('xclip ended before it held the text: ' + owner.stderrText);
+    }
+  }
+
+  clipboard() {
+    return this.readClipboard();
+  }
+
+  async readClipboard() {
+    const reader = startGroup('xclip', ['-selection', 'clipboard', '-out'],
+      {...process.env, DISPLAY: this.browser.display}, 'ignore', true);
+    const chunks = [];
+    reader.stdout.on('data', (data) => chunks.push(data));
+    await reader.exited;
+    return Buffer.concat(chunks).toString('utf8');
+  }
+
+  endClipboardOwner() {
+    if (this.clipboardOwner) {
+      killGroup(this.clipboardOwner, 'SIGKILL');
+      this.clipboardOwner = null;
+    }
+  }
+
+  // The accessible name and role WebKit computes for the element with this id (WebDriver's
+  // computed label and role), or null where there is no such element.
+  async computedNameAndRole(id) {
+    const {By} = await import('selenium-webdriver');
+    const found = await this.session.findElements(By.id(id));
+    if (found.length === 0) {
+      return null;
+    }
+    const name = await found[0].getAccessibleName();
+    const role = await found[0].getAriaRole();
+    return {name: name === '' ? null : name, role};
+  }
+
   async screenshot(file) {
     const png = await this.session.takeScreenshot();
     writeFileSync(file, Buffer.from(png, 'base64'));
@@ -647,8 +773,9 @@ class WebKitPage {
     }
     this.closed = true;
     this.browser.pages.delete(this);
+    this.endClipboardOwner();
     try {
-      await this.session.quit();
+      await this.browser.release(this.session);
     } finally {
       if (this.server) {
         this.server.close();
@@ -699,11 +826,34 @@ class WebKitKeyboard {
   }
 }
 
+// WebKit counts a press near the last one, soon after it, as a double click, across
+// action chains, as GTK does with a user's clicks (gtk-double-click-time 400 ms, distance
+// 5 px). A click of its own (a click() call, a drag's press) waits that time out first, so
+// that it is one, as with playwright's mouse; the quick clicks of one click() call count.
+const DOUBLE_CLICK_MS = 500;
+const DOUBLE_CLICK_PX = 8;
+
 class WebKitMouse {
   constructor(page) {
     this.page = page;
     this.x = 0;
     this.y = 0;
+    this.lastPress = null;
+  }
+
+  async ownPress(x, y) {
+    const last = this.lastPress;
+    if (last && Math.abs(last.x - x) <= DOUBLE_CLICK_PX &&
+        Math.abs(last.y - y) <= DOUBLE_CLICK_PX) {
+      const left = last.at + DOUBLE_CLICK_MS - Date.now();
+      if (left > 0) {
+        await sleep(left);
+      }
+    }
+  }
+
+  pressed(x, y) {
+    this.lastPress = {x, y, at: Date.now()};
   }
 
   async move(x, y, {steps = 1} = {}) {
@@ -718,7 +868,9 @@ class WebKitMouse {
   }
 
   async down() {
+    await this.ownPress(this.x, this.y);
     await this.page.actions().press().perform();
+    this.pressed(this.x, this.y);
   }
 
   async up() {
@@ -728,6 +880,7 @@ class WebKitMouse {
   // clickCount quick clicks in one sequence (the browser counts them as a double or
   // triple click).
   async click(x, y, {clickCount = 1} = {}) {
+    await this.ownPress(x, y);
     let a = this.page.actions().move({x: Math.round(x), y: Math.round(y), duration: 0});
     for (let i = 0; i < clickCount; ++i) {
       a = a.press().release();
@@ -735,5 +888,6 @@ class WebKitMouse {
     this.x = x;
     this.y = y;
     await a.perform();
+    this.pressed(x, y);
   }
 }

@@ -1,20 +1,20 @@
-// Real input to the page: key events and mouse events through CDP (Input.dispatchKeyEvent
-// and Input.dispatchMouseEvent: trusted events, handled as a user's), clicks at the
-// elements' centres, and the clipboard filled by the page's own clipboard API before a
-// Ctrl+V. Keys are named as playwright names them ('Tab', 'Shift+Tab', 'Enter', ' ').
+// Real input to the page through the engine's own input (engines.js): key and mouse events
+// through CDP in Chromium, WebDriver BiDi's input actions in Firefox and classic
+// WebDriver's actions in WebKit (trusted events, handled as a user's), clicks at the
+// elements' centres, and the clipboard filled by the engine's means before a Ctrl+V (see
+// engines.js: the page's clipboard API in Chromium and Firefox, the X clipboard of
+// WebKit's own display). Keys are named as playwright names them ('Tab', 'Shift+Tab',
+// 'Enter', ' ').
 
 export class Input {
-  constructor(page, cdp) {
+  constructor(page) {
     this.page = page;
-    this.cdp = cdp;
   }
 
-  press(key, times = 1) {
-    return (async () => {
-      for (let i = 0; i < times; ++i) {
-        await this.page.keyboard.press(key);
-      }
-    })();
+  async press(key, times = 1) {
+    for (let i = 0; i < times; ++i) {
+      await this.page.keyboard.press(key);
+    }
   }
 
   down(key) {
@@ -28,7 +28,8 @@ export class Input {
   // Each character as a key: printable ASCII as the key of the US layout that gives it;
   // any other character as the key of a layout that has it (a key event that carries
   // the character as its text, as a German keyboard's ä does); a control character, which
-  // no key types, as text an input method commits (Input.insertText). Only a focused
+  // no key types, as text an input method commits (Chromium's Input.insertText; the
+  // other engines have no input method and send it as a key's value). Only a focused
   // field takes the text, as with a real keyboard.
   async type(text) {
     for (const c of text) {
@@ -38,9 +39,7 @@ export class Input {
       } else if (code < 0x20 || code === 0x7f) {
         await this.page.keyboard.insertText(c);
       } else {
-        await this.cdp.send('Input.dispatchKeyEvent',
-          {type: 'keyDown', key: c, text: c, unmodifiedText: c});
-        await this.cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: c});
+        await this.page.keyboard.character(c);
       }
     }
   }
@@ -63,10 +62,10 @@ export class Input {
   }
 
   setClipboard(text) {
-    return this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    return this.page.setClipboard(text);
   }
 
   clipboard() {
-    return this.page.evaluate(() => navigator.clipboard.readText());
+    return this.page.clipboard();
   }
 }

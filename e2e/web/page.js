@@ -1,23 +1,21 @@
-// The page under test in Debian's Chromium, and what it shows, read back from the DOM and
-// from the browser's accessibility tree (CDP). One browser serves the run; each case opens
-// the page afresh in a context of its own (its own clipboard, nothing kept between cases).
+// The page under test in one of Debian's browser engines (engines.js: Chromium, Firefox or
+// WebKit), and what it shows, read back from the DOM and from the engine's accessibility
+// tree (Chromium: CDP; WebKit: WebDriver's computed label and role). One browser serves the
+// run; each case opens the page afresh in a context of its own (its own clipboard in
+// Chromium and Firefox, its own MiniBrowser in WebKit: nothing kept between cases).
 import {pathToFileURL} from 'node:url';
-import {chromium} from 'playwright-core';
+import {launch} from './engines.js';
 
-// This machine's network is closed: nothing is fetched, and nothing waits for it.
-const BROWSER_ARGS = ['--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--no-first-run'];
 // The page compiles its wasm as it loads, which takes longer than a state change.
 export const START_WAIT_MS = 20000;
 
+// The engine of the run, set by the suite from WORTSUCHE_E2E_ENGINE.
+export const browserConfig = {engine: 'chromium'};
 let browser = null;
 
 export async function launchBrowser() {
   if (!browser) {
-    browser = await chromium.launch({
-      executablePath: process.env.WORTSUCHE_CHROMIUM || '/usr/bin/chromium',
-      args: BROWSER_ARGS,
-    });
+    browser = await launch(browserConfig.engine);
   }
   return browser;
 }
@@ -31,33 +29,36 @@ export async function closeBrowser() {
 }
 
 export class App {
-  constructor(context, page, cdp) {
-    this.context = context;
+  constructor(page) {
     this.page = page;
-    this.cdp = cdp;
+    this.engine = page.engine;
+    // Chromium's DevTools session; null in the other engines.
+    this.cdp = page.cdp;
     // What the page reported that no case asked for: script errors and console errors.
     this.errors = [];
-    page.on('pageerror', (error) => this.errors.push('page error: ' + error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') {
-        this.errors.push('console error: ' + message.text());
+    page.onPageError((message) => this.errors.push('page error: ' + message));
+    page.onConsole((message) => {
+      if (message.type === 'error') {
+        this.errors.push('console error: ' + message.text);
       }
     });
   }
 
   static async open(file) {
     const b = await launchBrowser();
-    const context = await b.newContext({viewport: {width: 640, height: 480}});
-    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    const app = new App(context, page, cdp);
-    await page.goto(pathToFileURL(file).href);
+    const page = await b.newPage({width: 640, height: 480});
+    const app = new App(page);
+    try {
+      await page.goto(pathToFileURL(file).href);
+    } catch (error) {
+      await page.close();
+      throw error;
+    }
     return app;
   }
 
   async close() {
-    await this.context.close();
+    await this.page.close();
   }
 
   evaluate(f, arg) {
@@ -154,10 +155,14 @@ export class App {
     }, name);
   }
 
-  // The accessible name of an element as Chromium computes it, and where it comes from:
-  // {name, source, from}: `source` the kind (CDP's type/nativeSource/attribute of the
-  // name source used), `from` the id of the element that gave it, where one did.
+  // The accessible name of an element as the engine computes it, and where it comes from:
+  // {name, source, from, role}. Chromium (CDP): `source` the kind (CDP's type/nativeSource/
+  // attribute of the name source used), `from` the id of the element that gave it, where
+  // one did. WebKit (WebDriver's computed label and role): {name, role} only.
   async accessibleName(id) {
+    if (this.engine === 'webkit') {
+      return this.page.computedNameAndRole(id);
+    }
     const {root} = await this.cdp.send('DOM.getDocument', {depth: 0});
     const {nodeId} = await this.cdp.send('DOM.querySelector',
       {nodeId: root.nodeId, selector: '#' + cssEscape(id)});
@@ -237,7 +242,7 @@ export class App {
   }
 
   screenshot(path) {
-    return this.page.screenshot({path});
+    return this.page.screenshot(path);
   }
 }
 

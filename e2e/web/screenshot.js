@@ -9,7 +9,7 @@ export async function takeScreenshot(path) {
   beginCase();
   const app = await App.open(config.app);
   try {
-    const input = new Input(app.page, app.cdp);
+    const input = new Input(app.page);
     await requireEventually(() => app.focusName(), STRING, 'focus', 20000);
     await enterInputs(app, input, 'Wortsuche im String', 'im');
     await clickButton(app, input);

@@ -4,9 +4,11 @@
 // list of its problems, as the Wine driver refuses it.
 import {readFileSync} from 'node:fs';
 
-// The name of this platform in the table's "not_on".
+// The name of this platform in the table's "not_on": "web" for every engine, and
+// "web:<engine>" for one of them (engines.js's names).
 export const PLATFORM = 'web';
-const PLATFORMS = ['wine', 'linux', 'wayland', 'web'];
+export const ENGINE_PLATFORMS = ['web:chromium', 'web:firefox', 'web:webkit'];
+const PLATFORMS = ['wine', 'linux', 'wayland', 'web'].concat(ENGINE_PLATFORMS);
 const KINDS = ['label', 'edit', 'button'];
 
 class Reader {
@@ -196,7 +198,13 @@ export function loadTable(path) {
   };
 }
 
-// Why an entry of the table is left out here, or undefined if it runs.
-export function notOnHere(entry) {
-  return (entry.not_on || {})[PLATFORM];
+// Why an entry of the table is left out in this engine, as the skip says it, or undefined
+// if it runs: "not on the web: ..." (every engine) or "not in webkit: ...".
+export function notOnHere(entry, engine) {
+  const notOn = entry.not_on || {};
+  if (notOn[PLATFORM] !== undefined) {
+    return 'not on the web: ' + notOn[PLATFORM];
+  }
+  const reason = notOn[PLATFORM + ':' + engine];
+  return reason === undefined ? undefined : 'not in ' + engine + ': ' + reason;
 }

@@ -102,14 +102,18 @@ public:
         }
         const json& n = o.at("not_on");
         const std::string at = where + " not_on";
-        if (!object(n, at, {}, {"wine", "linux", "wayland", "web"})) {
+        // "web" for every browser engine, "web:<engine>" for one of them.
+        const std::initializer_list<std::string_view> platforms = {
+            "wine", "linux", "wayland", "web", "web:chromium", "web:firefox", "web:webkit"};
+        if (!object(n, at, {}, platforms)) {
             return {};
         }
         std::string reason;
-        for (const char* platform : {"wine", "linux", "wayland", "web"}) {
-            if (n.contains(platform)) {
-                const std::string r = name(n, platform, at);
-                if (std::string_view(platform) == "wine") {
+        for (const std::string_view platform : platforms) {
+            const std::string key(platform);
+            if (n.contains(key)) {
+                const std::string r = name(n, key.c_str(), at);
+                if (platform == "wine") {
                     reason = r;
                 }
             }

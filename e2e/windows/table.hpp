@@ -2,8 +2,9 @@
 // driver. The Linux driver reads the same file, so both platforms are held to the same rows.
 //
 // A row or scenario with "not_on": {"wine": reason} is not run here; the driver reports
-// it as skipped with the table's reason. The other platforms' keys ("linux", "wayland", "web") are
-// read and checked, and do not matter here.
+// it as skipped with the table's reason. The other platforms' keys ("linux", "wayland", "web",
+// and "web:chromium", "web:firefox" and "web:webkit" for one browser engine) are read and
+// checked, and do not matter here.
 #pragma once
 
 #include "layout.hpp"

@@ -35,17 +35,22 @@ WORTSUCHE_WINDOWS_PACKAGES=(cmake make mingw-w64 googletest nlohmann-json3-dev w
 # local web server.
 WORTSUCHE_WEB_PACKAGES=(cmake make emscripten nlohmann-json3-dev python3)
 
-# What building the release files needs: the three programs, and the Debian package's tools
-# (dpkg-shlibdeps computes its dependencies).
+# What building the release files needs: the three programs, the Debian package's tools
+# (dpkg-shlibdeps computes its dependencies), and the browser engines whose versions the web
+# zip's README.txt names (scripts/lib/web-engines.sh).
 WORTSUCHE_RELEASE_PACKAGES=(cmake make g++ pkg-config nlohmann-json3-dev qt6-base-dev libxcb1-dev
-    mingw-w64 googletest emscripten python3 dpkg-dev gzip xz-utils git)
+    mingw-w64 googletest emscripten python3 dpkg-dev gzip xz-utils git chromium firefox-esr
+    libwebkit2gtk-4.1-0)
 
 # What the web build and its tests need (the end-to-end suite among them): Emscripten, Node.js
-# that runs the tests built for wasm, Debian's Chromium for the pages, and npm for the pinned
-# playwright-core of e2e/web.
+# that runs the tests built for wasm, the three browser engines the pages are tested in
+# (Chromium, Firefox ESR, and WebKitGTK's MiniBrowser under WebKitWebDriver, which needs an
+# Xvfb, xdotool to focus its window and xclip for its clipboard), and npm for the pinned
+# playwright-core and selenium-webdriver of e2e/web.
 # Debian's npm only where there is no npm: the machine's nodejs may be nodesource's, which
 # brings its own npm and conflicts with Debian's package.
-WORTSUCHE_WEB_TEST_PACKAGES=(emscripten nodejs chromium)
+WORTSUCHE_WEB_TEST_PACKAGES=(emscripten nodejs chromium firefox-esr webkit2gtk-driver xvfb xclip
+    xdotool)
 if ! command -v npm >/dev/null 2>&1; then
     WORTSUCHE_WEB_TEST_PACKAGES+=(npm)
 fi

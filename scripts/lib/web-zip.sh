@@ -3,7 +3,8 @@
 # (packaging/windows/make_zip.py: fixed times, entries in the order given, Windows line
 # ends in the .txt files):
 #   wortsuche.html            the page, the program inside
-#   README.txt                what it is and how to open it (packaging/web/README.txt)
+#   README.txt                what it is and how to open it (packaging/web/README.txt), and
+#                             the engines it is tested in (scripts/lib/web-engines.sh)
 #   LICENSE.txt               the project's licence
 #   THIRD_PARTY_NOTICES.txt   the notices, the page's components among them
 #
@@ -22,7 +23,10 @@ epoch=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-sed "s/@WORTSUCHE_VERSION@/$version/" "$root/packaging/web/README.txt" >"$work/README.txt"
+# The engines the page is tested in, with the versions installed here.
+engines=$(bash "$root/scripts/lib/web-engines.sh")
+sed -e "s/@WORTSUCHE_VERSION@/$version/" -e "s|@WORTSUCHE_TESTED_ENGINES@|$engines|" \
+    "$root/packaging/web/README.txt" >"$work/README.txt"
 
 python=python3
 if [ -x /usr/bin/python3 ]; then

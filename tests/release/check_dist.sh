@@ -88,6 +88,10 @@ check "the notices name the page's components" \
     grep -qE '^In: .*\bweb\b' "$work/web/THIRD_PARTY_NOTICES.txt"
 check "the web README.txt names the version $version" \
     grep -qF "wortsuche $version for the browser" "$work/web/README.txt"
+engines=$(bash "$root/scripts/lib/web-engines.sh")
+check "the web README.txt names the engines the page is tested in: $engines" \
+    grep -qF "$engines." "$work/web/README.txt"
+check "the web README.txt has no placeholder left" bash -c "! grep -q @WORTSUCHE_ '$work/web/README.txt'"
 check "the web README.txt says how to open the page: a double click, offline, nothing installed" \
     bash -c "grep -qF 'double click' '$work/web/README.txt' && grep -qF offline '$work/web/README.txt' && grep -qF 'needs nothing installed' '$work/web/README.txt'"
 
