@@ -42,7 +42,7 @@ const WITHOUT = {
 const STRAGGLER_MS = 1000;
 
 function engine() {
-  return config.engine || process.env.WORTSUCHE_E2E_ENGINE || 'chromium';
+  return config.engine;
 }
 
 // A server on 127.0.0.1 that records every request it gets (method, path, body) and
