@@ -54,7 +54,8 @@ lane_names=(sanitize)
     cmake --build --preset web-tests --parallel "$half"
     ctest --preset web-tests -j 2
     echo "== Web: the page's end-to-end suite in each engine (Chromium, Firefox, WebKit)"
-    ctest --preset native -R '^web_end_to_end'
+    # The three engines' suites side by side: each has its browser (WebKit its own Xvfb).
+    ctest --preset native -R '^web_end_to_end' -j 3
 ) >"$lanes/web.log" 2>&1 &
 lane_pids+=($!)
 lane_names+=(web)

@@ -39,11 +39,12 @@ function soakSeed() {
   return Number(new Random(Date.now() * 1000 + process.pid).next() % 1000000000000n);
 }
 
-// Steps of the soak. A step here is several CDP round trips (each key, click and the
-// clipboard is one, the settling and the read of the page two more), about 35 ms: the
-// 6000 steps of the Wine and X11 soaks would take three and a half minutes, so it takes
-// 2000, about a minute.
-const SOAK_STEPS = 2000;
+// Steps of the soak, per engine. A step here is several round trips to the browser (each
+// key, click and the clipboard is one, the settling and the read of the page two more),
+// about 35 ms in Chromium over CDP and about 75 ms in Firefox over BiDi and in WebKit over
+// WebDriver's HTTP: the 6000 steps of the Wine and X11 soaks would take three and a half
+// minutes in Chromium, so each engine takes about a minute's worth of the same sequence.
+const SOAK_STEPS_OF = {chromium: 2000, firefox: 800, webkit: 800};
 const SOAK_STEPS_SHOWN = 12;
 // The length of a 16 MiB paste must show within this.
 const PASTE_16MIB_WAIT_MS = 180000;
@@ -271,7 +272,8 @@ export function soakCases(cases, table) {
       let presses = 0;
       let found = 0;
       const start = Date.now();
-      for (step = 1; step <= SOAK_STEPS; ++step) {
+      const steps = SOAK_STEPS_OF[config.engine];
+      for (step = 1; step <= steps; ++step) {
         const act = pick(run.rng);
         const [what, pressed] = await run.act(act, seen);
         await settle(app);
@@ -318,7 +320,7 @@ export function soakCases(cases, table) {
         }
         seen = now;
       }
-      out('    soak: ' + SOAK_STEPS + ' steps in ' + (Date.now() - start) + ' ms, ' + presses +
+      out('    soak: ' + steps + ' steps in ' + (Date.now() - start) + ' ms, ' + presses +
         ' presses of the button, ' + found + ' of them with the word found');
       check(presses > 0 && found > 0, 'the soak pressed the button and found words');
     });

@@ -199,12 +199,13 @@ export function loadTable(path) {
 }
 
 // Why an entry of the table is left out in this engine, as the skip says it, or undefined
-// if it runs: "not on the web: ..." (every engine) or "not in webkit: ...".
+// if it runs: "not in webkit: ..." (the engine's own reason, where it has one) or "not on
+// the web: ..." (every engine's).
 export function notOnHere(entry, engine) {
   const notOn = entry.not_on || {};
-  if (notOn[PLATFORM] !== undefined) {
-    return 'not on the web: ' + notOn[PLATFORM];
+  const own = notOn[PLATFORM + ':' + engine];
+  if (own !== undefined) {
+    return 'not in ' + engine + ': ' + own;
   }
-  const reason = notOn[PLATFORM + ':' + engine];
-  return reason === undefined ? undefined : 'not in ' + engine + ': ' + reason;
+  return notOn[PLATFORM] === undefined ? undefined : 'not on the web: ' + notOn[PLATFORM];
 }
