@@ -58,10 +58,14 @@ def directives(page):
 class PolicyTest(unittest.TestCase):
     def test_policy_lists_the_hash_of_each_inline_script_and_style_as_written(self):
         page = make_page.page(TEMPLATE, SCRIPT, WASM, "wortsuche")
-        loader = "\nvar wortsucheWasm = " + make_page.js_byte_string(WASM) + ";\n"
+        # The scripts' text as the HTML parser ends it, at the first "</script".
+        scripts = re.findall(r"<script>(.*?)</script", page, flags=re.S)
+        self.assertEqual(len(scripts), 2)
+        self.assertIn("wortsucheWasm", scripts[0])
+        self.assertEqual(scripts[1], "\n" + SCRIPT + "\n")
         self.assertEqual(directives(page), {
             "default-src": ["'none'"],
-            "script-src": [sha256_source(loader), sha256_source("\n" + SCRIPT + "\n"),
+            "script-src": [sha256_source(scripts[0]), sha256_source(scripts[1]),
                            "'wasm-unsafe-eval'"],
             "style-src": [sha256_source("\nbody { margin: 0; }\n")],
             "img-src": ["data:"],
