@@ -13,6 +13,7 @@ const emscripten = {
   LibraryManager: 'readonly',
   HEAP32: 'readonly',
   HEAPU8: 'readonly',
+  HEAPU16: 'readonly',
   UTF8ToString: 'readonly',
   lengthBytesUTF8: 'readonly',
   stringToUTF8: 'readonly',
@@ -25,7 +26,8 @@ const emscripten = {
 const cNames = '^_?wortsuche_(dom|web|test_dom)_[a-z0-9_]+$';
 // The wortsuche_web_* functions of ui/web/web.cpp that the DOM side calls.
 const webExports = Object.fromEntries(
-  ['key', 'focus', 'activated', 'clicked', 'text_changed', 'prompt_answered']
+  ['key', 'focus', 'activated', 'clicked', 'text_changed', 'text_part', 'text_replaced',
+    'prompt_answered']
     .map((name) => ['_wortsuche_web_' + name, 'readonly']));
 
 export default [

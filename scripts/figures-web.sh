@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Prints the figures of the web page against a bare page with the same nine elements
-# (bench/web/bare_page.html), side by side in one run in Debian's Chromium: the load to the
-# first focus from file:// and over http://127.0.0.1 and where our load's time goes, the
-# keystroke at 10 characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB,
-# and the transfer size (gzip -9). Builds nothing; passes or fails nothing.
+# (bench/web/bare_page.html), side by side in one run in each engine of e2e/web/engines.js
+# (Chromium, Firefox ESR, WebKit; one after the other): the load to the first focus from
+# file:// and over http://127.0.0.1 and where our load's time goes, the keystroke at 10
+# characters, 1 MiB of ASCII and 1 MiB of mixed text, the search of 1 MiB, and the transfer
+# size (gzip -9). Builds nothing; passes or fails nothing.
 #
-#   scripts/figures-web.sh BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]
+#   scripts/figures-web.sh BUILD_DIR [--engines chromium,firefox,webkit] [--runs N] [--keys K]
+#       [--only load,keys,search] [--verbose]
 #
 # The page: BUILD_DIR/app/wortsuche.html (after `cmake --preset web && cmake --build --preset
 # web`, BUILD_DIR is build/web). Both pages are copied into a folder of their own, served
 # from there by python3's http.server on a free port of 127.0.0.1 and opened from there as
 # file:// too. Installs what scripts/lib/deps.sh lists for it when missing, and e2e/web's pinned
 # playwright-core (npm ci) when that is missing. The exit code is 0 when every run completed
-# with the right values in the fields. Ten runs take about six minutes.
+# with the right values in the fields. Ten runs take about half an hour on a busy machine.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--runs N] [--keys K] [--only load,keys,search] [--verbose]" >&2
+    echo "usage: $0 BUILD_DIR [--engines chromium,firefox,webkit] [--runs N] [--keys K]" \
+        "[--only load,keys,search] [--verbose]" >&2
     exit 2
 }
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
@@ -77,7 +80,7 @@ if [ -z "$port" ]; then
 fi
 echo "figures-web: serving $served on http://127.0.0.1:$port/" >&2
 
-timeout 3600 node "$root/bench/web/figures.mjs" \
+timeout 7200 node "$root/bench/web/figures.mjs" \
     --ours "$served/wortsuche.html" --bare "$served/bare_page.html" \
     --ours-url "http://127.0.0.1:$port/wortsuche.html" \
     --bare-url "http://127.0.0.1:$port/bare_page.html" "$@"

@@ -2,13 +2,12 @@
 
 #include "ui/ascii.hpp"
 #include "ui/exceptions.hpp"
+#include "ui/json_reader.hpp"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,14 +15,16 @@
 namespace ui {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonValue;
 
 // Descriptions are flat: a form, its components, their properties.
 constexpr int MaxDepth = 4;
 
 enum class PropertyType { Integer, Boolean, String, Event, Position };
 
-using Value = std::variant<int, bool, std::string, TNotifyEvent, TPosition>;
+// Trivially destructible (a text is a view of the description's tree): the setters' calls
+// need no way out for an exception.
+using Value = std::variant<int, bool, std::string_view, TNotifyEvent, TPosition>;
 
 struct PropertyInfo {
     std::string_view name;
@@ -40,8 +41,8 @@ int Int(const Value& v) {
 bool Bool(const Value& v) {
     return std::get<bool>(v);
 }
-const std::string& Str(const Value& v) {
-    return std::get<std::string>(v);
+std::string_view Str(const Value& v) {
+    return std::get<std::string_view>(v);
 }
 
 // The properties each class takes from a description.
@@ -225,11 +226,11 @@ public:
 
     void Read(std::string_view description) {
         const Json root = Parse(description);
-        if (!root.is_object()) {
+        if (!root.IsObject()) {
             Fail(info_.className, "", "The description must be an object");
         }
-        const std::string name = RequiredString(root, info_.className, "name");
-        const std::string className = RequiredString(root, name, "class");
+        const std::string& name = RequiredString(root, "name", info_.className, "name");
+        const std::string& className = RequiredString(root, "class", name, "class");
         if (!SameName(className, info_.className)) {
             Fail(name, "",
                  "Class " + className + " does not match the form class " +
@@ -237,14 +238,14 @@ public:
         }
         CheckKeys(root, name, {"name", "class", "properties", "components"});
         form_.SetName(name);
-        if (const auto it = root.find("properties"); it != root.end()) {
-            SetProperties(form_, name, FormProperties, *it);
+        if (const Json* properties = root.Find("properties"); properties != nullptr) {
+            SetProperties(form_, name, FormProperties, *properties);
         }
-        if (const auto it = root.find("components"); it != root.end()) {
-            if (!it->is_array()) {
+        if (const Json* components = root.Find("components"); components != nullptr) {
+            if (!components->IsArray()) {
                 Fail(name, "components", "Must be a list of components");
             }
-            for (const Json& component : *it) {
+            for (const Json& component : components->items) {
                 ReadComponent(component);
             }
         }
@@ -252,49 +253,40 @@ public:
     }
 
 private:
+    // The JSON itself; the reading reports a fault instead of raising one, so that only a
+    // description that does not read raises (EReadError, here).
     Json Parse(std::string_view description) {
-        std::vector<std::set<std::string>> keys;
-        const auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-            if (depth > MaxDepth) {
-                Fail(info_.className, "", "The description is nested too deeply");
-            }
-            switch (event) {
-            case Json::parse_event_t::object_start:
-                keys.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                keys.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                const auto& key = parsed.get_ref<const std::string&>();
-                if (!keys.back().insert(key).second) {
-                    Fail(info_.className, "", "Duplicate key \"" + key + "\"");
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            return true;
-        };
-        try {
-            return Json::parse(description.begin(), description.end(), callback);
-        } catch (const Json::exception& error) {
-            Fail(info_.className, "", std::string("Malformed description: ") + error.what());
+        JsonFault fault;
+        std::optional<Json> root = ReadJson(description, MaxDepth, fault);
+        if (root) {
+            return std::move(*root);
         }
+        switch (fault.kind) {
+        case JsonFault::Kind::TooDeep:
+            Fail(info_.className, "", "The description is nested too deeply");
+        case JsonFault::Kind::DuplicateKey:
+            Fail(info_.className, "", "Duplicate key \"" + fault.key + "\"");
+        case JsonFault::Kind::Malformed:
+            break;
+        }
+        Fail(info_.className, "",
+             "Malformed description: " + fault.reason + " at line " + std::to_string(fault.line) +
+                 ", column " + std::to_string(fault.column));
     }
 
-    static std::string RequiredString(const Json& object, std::string_view place, const char* key) {
-        const auto it = object.find(key);
-        if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
-            Fail(place, key, "A non-empty text is required");
+    // The text of the entry `key`; a fault is reported at place.property.
+    static const std::string& RequiredString(const Json& object, std::string_view key,
+                                             std::string_view place, std::string_view property) {
+        const Json* value = object.Find(key);
+        if (value == nullptr || !value->IsString() || value->text.empty()) {
+            Fail(place, property, "A non-empty text is required");
         }
-        return it->get<std::string>();
+        return value->text;
     }
 
     static void CheckKeys(const Json& object, std::string_view place,
                           std::initializer_list<std::string_view> allowed) {
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& [key, value] : object.members) {
             if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
                 Fail(place, "", "Unknown entry \"" + key + "\"");
             }
@@ -302,11 +294,12 @@ private:
     }
 
     void ReadComponent(const Json& description) {
-        if (!description.is_object()) {
+        if (!description.IsObject()) {
             Fail(form_.Name(), "components", "Each component must be an object");
         }
-        const std::string name = RequiredString(description, form_.Name() + ".components", "name");
-        const std::string className = RequiredString(description, name, "class");
+        const std::string& name =
+            RequiredString(description, "name", form_.Name(), "components.name");
+        const std::string& className = RequiredString(description, "class", name, "class");
         CheckKeys(description, name, {"name", "class", "properties"});
         const auto cls =
             std::find_if(ComponentClasses.begin(), ComponentClasses.end(),
@@ -320,27 +313,29 @@ private:
         TControl& control = static_cast<TControl&>(form_.Adopt(cls->create(form_)));
         control.SetName(name);
         control.SetParent(&form_);
-        if (const auto it = description.find("properties"); it != description.end()) {
-            SetProperties(control, name, cls->properties, *it);
+        if (const Json* properties = description.Find("properties"); properties != nullptr) {
+            SetProperties(control, name, cls->properties, *properties);
         }
     }
 
     void SetProperties(TComponent& component, std::string_view place,
                        std::span<const PropertyInfo> properties, const Json& values) {
-        if (!values.is_object()) {
+        if (!values.IsObject()) {
             Fail(place, "properties", "Must be an object of property values");
         }
-        std::vector<const PropertyInfo*> given;
-        for (const auto& [key, value] : values.items()) {
+        for (std::size_t i = 0; i < values.members.size(); ++i) {
+            const auto& [key, value] = values.members[i];
             const PropertyInfo* info = FindProperty(properties, key);
             if (info == nullptr) {
                 Fail(place, key, "Property does not exist");
             }
-            // Keys that differ only in case name the same property.
-            if (std::find(given.begin(), given.end(), info) != given.end()) {
-                Fail(place, key, "Property is given twice");
+            // Keys that differ only in case name the same property (the ones before are
+            // known to exist).
+            for (std::size_t before = 0; before < i; ++before) {
+                if (FindProperty(properties, values.members[before].key) == info) {
+                    Fail(place, key, "Property is given twice");
+                }
             }
-            given.push_back(info);
             info->set(component, Convert(*info, place, key, value));
         }
     }
@@ -349,42 +344,37 @@ private:
                   const Json& value) {
         switch (info.type) {
         case PropertyType::Integer:
-            if (value.is_number_integer()) {
-                const auto number = value.get<std::int64_t>();
-                if (value.is_number_unsigned() &&
-                    value.get<std::uint64_t>() > std::uint64_t(INT32_MAX)) {
-                    Fail(place, key, "Integer out of range");
-                }
-                if (number >= std::numeric_limits<int>::min() &&
-                    number <= std::numeric_limits<int>::max()) {
-                    return static_cast<int>(number);
+            if (value.IsInteger()) {
+                if (!value.integerOverflows && value.integer >= std::numeric_limits<int>::min() &&
+                    value.integer <= std::numeric_limits<int>::max()) {
+                    return static_cast<int>(value.integer);
                 }
                 Fail(place, key, "Integer out of range");
             }
             Fail(place, key, "Invalid value for property: an integer is required");
         case PropertyType::Boolean:
-            if (value.is_boolean()) {
-                return value.get<bool>();
+            if (value.IsBoolean()) {
+                return value.boolean;
             }
             Fail(place, key, "Invalid value for property: true or false is required");
         case PropertyType::String:
-            if (value.is_string()) {
-                return value.get<std::string>();
+            if (value.IsString()) {
+                return std::string_view(value.text);
             }
             Fail(place, key, "Invalid value for property: a text is required");
         case PropertyType::Position:
-            if (value.is_string()) {
+            if (value.IsString()) {
                 for (const PositionName& entry : PositionNames) {
-                    if (SameName(entry.name, value.get_ref<const std::string&>())) {
+                    if (SameName(entry.name, value.text)) {
                         return entry.value;
                     }
                 }
             }
             Fail(place, key, "Invalid value for property");
         case PropertyType::Event:
-            if (value.is_string()) {
+            if (value.IsString()) {
                 for (const PublishedMethod& method : info_.methods) {
-                    if (SameName(method.name, value.get_ref<const std::string&>())) {
+                    if (SameName(method.name, value.text)) {
                         return method.bind(form_);
                     }
                 }

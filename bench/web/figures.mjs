@@ -1,50 +1,65 @@
 // Figures of the web page against a bare page with the same nine elements
-// (bench/web/bare_page.html), side by side in one run in Debian's Chromium: the load to the
-// first focus in the string field (from file:// and over http://), where our load's time
-// goes, one typed key to the updated length field and to the next frame at three sizes of
-// text, the search of 1 MiB, and the transfer size. A report, not a test: it prints figures
-// and ratios and passes or fails nothing; the exit code is 0 when every run completed with
-// the right values in the fields.
+// (bench/web/bare_page.html), side by side in one run in each of the three engines of
+// e2e/web/engines.js (Chromium, Firefox ESR, WebKit): the load to the first focus in the
+// string field (from file:// and over http://), where our load's time goes, one typed key
+// to the updated length field and to the next frame at three sizes of text, the search of
+// 1 MiB, and the transfer size. A report, not a test: it prints figures and ratios and
+// passes or fails nothing; the exit code is 0 when every run completed with the right
+// values in the fields.
 //
 //   node bench/web/figures.mjs --ours FILE --bare FILE --ours-url URL --bare-url URL
-//        [--runs N] [--keys K] [--only load,keys,search] [--chromium-arg ARG]... [--verbose]
+//        [--engines chromium,firefox,webkit] [--runs N] [--keys K]
+//        [--only load,keys,search] [--verbose]
 //
 // FILE is the page on disk (opened as file://), URL the same page served over http://
 // (scripts/figures-web.sh serves both with python3's http.server on 127.0.0.1).
 //
-// How it measures, the same way for both pages:
-// - Every measured load is a fresh browser context (a first visit: no HTTP cache, no code
-//   cache) in one Chromium. The runs go in rounds; in each round both pages take their
-//   turn in every figure, the order alternating from round to round, so that a noisy
-//   neighbour slows both alike. One unmeasured load of each page and URL comes first.
+// How it measures, the same way for both pages and in every engine:
+// - The probe below is put in front of each page, in a copy next to it (<name>.figures.html,
+//   its hash added to a Content-Security-Policy the page may have), so that it runs before
+//   any of the page's own script in every engine, WebKit's classic WebDriver included,
+//   which has no script of its own to run first. Both copies are opened as file:// and over
+//   http://; the transfer size is that of the pages themselves.
+// - Every measured load is a fresh page (Chromium and Firefox: a browser context of its own,
+//   a first visit with no HTTP cache and no code cache; WebKit: a MiniBrowser of its own,
+//   opened at the URL by the WebDriver session itself). The runs go in rounds; in each round
+//   both pages take their turn in every figure, the order alternating from round to round,
+//   so that a noisy neighbour slows both alike. One unmeasured load of each page and URL
+//   comes first. The engines run one after the other.
 // - Load: performance.now() at the focus event of the string field (captured on window),
 //   which counts from the navigation's start (performance.timeOrigin). Our page's stages
-//   are marked in the page by hooks that an init script puts in before any of the page's
-//   own script runs: the global `wortsucheWasm` (the wasm as a string, set by the page's
-//   first script), the global `Module` (set by the page's next script, read first by the
-//   runtime's script and last at its end), WebAssembly.compile (where the page compiles
-//   its wasm itself), WebAssembly.instantiate (whose imports it wraps), Module.onRuntimeInitialized (which starts main()) and the wasm's import that
-//   shows the form. A few more loads of our page (#profile) time
-//   every call from the wasm into the DOM side during the load, and a few more run under
-//   Chromium's trace (both pages): the main thread's time by trace event, to the focus.
-// - Key: the text goes in with keyboard.insertText (one input event) and the length field
-//   must show its byte count; then the key `a` goes in as a real key through CDP
-//   (Input.dispatchKeyEvent). In the page: performance.now() at keydown (captured on
-//   window, before the page's listeners), then at the input event's bubble on window,
-//   after the field's own input listener, where the length field must already hold the new
-//   count (else it is polled until it does, and the table says so); then the next frame:
-//   requestAnimationFrame after the change and a task after that frame.
+//   are marked by the probe's hooks: the global `wortsucheWasm` (the wasm as a string, set
+//   by the page's first script), the global `Module` (set by the page's next script, read
+//   first by the runtime's script and last at its end), WebAssembly.compile and
+//   compileStreaming (where the page compiles its wasm itself), WebAssembly.instantiate
+//   (whose imports it wraps), Module.onRuntimeInitialized (which starts main()) and the
+//   wasm's import that shows the form. A few more loads of our page (#profile) time every
+//   call from the wasm into the DOM side during the load, and in Chromium a few more run
+//   under its trace (both pages): the main thread's time by trace event, to the focus.
+// - Key: the text goes into the string field by script (its value set, then one input
+//   event), and the length field must show its byte count; then the key `a` goes in as a
+//   real key (Chromium: CDP; Firefox: WebDriver BiDi; WebKit: WebDriver actions). In the
+//   page: performance.now() at keydown (captured on window, before the page's listeners),
+//   then at the input event's bubble on window, after the field's own input listener, where
+//   the length field must already hold the new count (else it is polled until it does, and
+//   the table says so); then the next frame: requestAnimationFrame after the change and a
+//   task after that frame. A text that the engine's field does not hold whole (WebKit's
+//   <input> keeps 524,288 characters at most) gives no figure, and the table says why.
 // - Search: the string field holds 1 MiB of ASCII, the word field "Wortsuche" (typed in
-//   with insertText after a click into it); a mouse click at the button's centre, timed
-//   from the click event (captured on window) to its bubble on window with the result set
-//   (polled if not yet), and on to the next frame.
+//   after a click into it); a mouse click at the button's centre, timed from the click event
+//   (captured on window) to its bubble on window with the result set (polled if not yet),
+//   and on to the next frame.
 // - Transfer size: gzip -9 of each page file.
+// performance.now() counts in steps of 0.1 ms in Chromium and 1 ms in Firefox in a page that
+// is not cross-origin isolated; the key figures are therefore given as means as well.
 
 import {execFileSync} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {createHash} from 'node:crypto';
+import {readFileSync, writeFileSync} from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {chromium} from '../../e2e/web/node_modules/playwright-core/index.mjs';
+import {ENGINES, checkEngine, launch} from '../../e2e/web/engines.js';
 
 const MIB = 1 << 20;
 const WORD = 'Wortsuche';
@@ -56,7 +71,7 @@ const IDS = ['Label1', 'EdtStringEingabe', 'Label2', 'EdtStringZeichenZahl', 'La
   'EdtWortSuche', 'Button1', 'LBLErgebnis', 'EdtErgebnis'];
 
 function parseArgs(argv) {
-  const args = {runs: 10, keys: 2, verbose: false, only: null, chromiumArgs: []};
+  const args = {runs: 10, keys: 2, verbose: false, only: null, engines: ENGINES};
   for (let i = 0; i < argv.length; ++i) {
     const name = argv[i];
     const value = () => {
@@ -74,7 +89,7 @@ function parseArgs(argv) {
       case '--keys': args.keys = Number(value()); break;
       case '--verbose': args.verbose = true; break;
       case '--only': args.only = new Set(value().split(',')); break;
-      case '--chromium-arg': args.chromiumArgs.push(value()); break;
+      case '--engines': args.engines = value().split(',').map(checkEngine); break;
       default: throw new Error(`unknown argument ${name}`);
     }
   }
@@ -155,13 +170,37 @@ function probe() {
       f.marks[name] = performance.now();
     }
   };
-  window.addEventListener('focus', (event) => {
-    if (event.target && event.target.id === 'EdtStringEingabe' && !('focus' in f.marks)) {
+  // The first focus of the string field: its focus event, or a focus() call that made it the
+  // active element (Firefox holds a focus event back while its window is not the active one).
+  // The harness hears of it by a console message and only then calls into the page: a call
+  // before it (playwright's first puts its own script into the page) would run on the main
+  // thread while our page still starts up.
+  let focused;
+  f.focused = new Promise((resolve) => {
+    focused = resolve;
+  });
+  const first = () => {
+    if (!('focus' in f.marks)) {
       mark('focus');
       // For a traced load: where the span ends on the trace's clock.
       performance.mark('figures-first-focus');
+      console.info('figures: focus');
+      focused();
+    }
+  };
+  window.addEventListener('focus', (event) => {
+    if (event.target && event.target.id === 'EdtStringEingabe') {
+      first();
     }
   }, true);
+  const focus = HTMLElement.prototype.focus;
+  HTMLElement.prototype.focus = function(...args) {
+    const result = focus.apply(this, args);
+    if (this.id === 'EdtStringEingabe' && document.activeElement === this) {
+      first();
+    }
+    return result;
+  };
 
   // The runtime's stages (only our page has a Module).
   let module;
@@ -272,13 +311,18 @@ function probe() {
     }
   };
   // Pages that compile the wasm themselves, before the runtime asks for it.
-  const compile = WebAssembly.compile;
-  WebAssembly.compile = function(...args) {
-    mark('compile');
-    const result = compile.apply(this, args);
-    result.then(() => mark('compiled'), () => {});
-    return result;
-  };
+  for (const name of ['compile', 'compileStreaming']) {
+    const compile = WebAssembly[name];
+    if (typeof compile !== 'function') {
+      continue;
+    }
+    WebAssembly[name] = function(...args) {
+      mark('compile');
+      const result = compile.apply(this, args);
+      result.then(() => mark('compiled'), () => {});
+      return result;
+    };
+  }
   const instantiate = WebAssembly.instantiate;
   // The second argument holds what the wasm imports (the DOM side's functions among them):
   // the form is shown in wortsuche_dom_show_form, and with #profile every import is timed.
@@ -353,6 +397,7 @@ class Figures {
     this.failures = [];
     this.samples = new Map(); // "figure|page" -> numbers
     this.notes = new Map(); // "figure|page" -> Set of notes
+    this.skipped = new Map(); // figure prefix -> why the engine gives none
   }
 
   add(figure, page, value, note) {
@@ -373,6 +418,20 @@ class Figures {
     return this.samples.get(`${figure}|${page}`) || [];
   }
 
+  // A figure this engine cannot give, and why.
+  skip(figure, reason) {
+    this.skipped.set(figure, reason);
+  }
+
+  skippedWhy(figure) {
+    for (const [prefix, reason] of this.skipped) {
+      if (figure.startsWith(prefix)) {
+        return reason;
+      }
+    }
+    return null;
+  }
+
   log(text) {
     if (this.args.verbose) {
       process.stderr.write(`figures-web: ${text}\n`);
@@ -380,19 +439,76 @@ class Figures {
   }
 }
 
+// A copy of the page next to it with the probe in front of everything of its own: after
+// the doctype, and with its hash in the page's Content-Security-Policy, if it has one.
+function probedCopy(file) {
+  const script = `(${probe})();`;
+  const hash = createHash('sha256').update(script).digest('base64');
+  let html = readFileSync(file, 'utf8').replace(/(<meta\s+http-equiv="Content-Security-Policy"\s+content="[^"]*script-src)/i,
+    `$1 'sha256-${hash}'`);
+  const doctype = /^\s*<!doctype[^>]*>/i.exec(html);
+  const at = doctype ? doctype[0].length : 0;
+  html = html.slice(0, at) + `\n<script>${script}</script>` + html.slice(at);
+  const copy = file.replace(/\.html$/, '') + '.figures.html';
+  writeFileSync(copy, html);
+  return copy;
+}
+
+// The empty page next to the pages, that each fresh page opens first: the engine's process
+// for the pages' origin is then up before the measured navigation starts (Firefox starts one
+// for file:// and one per site, about a second on a busy machine, for either page alike).
+function writeBlank(folder) {
+  const blank = path.join(folder, 'blank.figures.html');
+  writeFileSync(blank, '<!DOCTYPE html>\n<html lang="de"><title>-</title></html>\n');
+  return blank;
+}
+
+function blankNextTo(url) {
+  return url.replace(/#.*$/, '').replace(/[^/]*$/, 'blank.figures.html');
+}
+
+// A fresh page at the URL, once our field has had its first focus. WebKit's is opened by
+// the WebDriver session itself, at the URL as it is (the launcher's own goto serves every
+// page through a forwarding server of its own, which a load's figure would count).
 async function openPage(browser, url) {
-  const context = await browser.newContext({viewport: {width: 800, height: 600}});
-  await context.addInitScript(probe);
-  const page = await context.newPage();
+  const page = await browser.newPage({width: 800, height: 600});
   const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(url, {waitUntil: 'load', timeout: LOAD_LIMIT_MS});
-  await page.waitForFunction(() => 'focus' in window.__figures.marks, null,
-    {timeout: LOAD_LIMIT_MS});
+  page.onPageError((message) => errors.push(message));
+  let heard;
+  const focused = new Promise((resolve) => {
+    heard = resolve;
+  });
+  page.onConsole(({text}) => {
+    if (text === 'figures: focus') {
+      heard();
+    }
+  });
+  let timer;
+  const limit = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${url}: no first focus within ` +
+      `${LOAD_LIMIT_MS / 1000} s`)), LOAD_LIMIT_MS);
+  });
+  try {
+    if (browser.engine === 'webkit') {
+      await page.session.get(blankNextTo(url));
+      await page.session.get(url);
+      await Promise.race([page.evaluate(() => window.__figures.focused), limit]);
+    } else {
+      await page.goto(blankNextTo(url));
+      await page.goto(url);
+      await Promise.race([focused, limit]);
+    }
+  } catch (error) {
+    await page.close().catch(() => {});
+    throw error;
+  } finally {
+    clearTimeout(timer);
+  }
   if (errors.length) {
+    await page.close();
     throw new Error(`${url}: ${errors.join('; ')}`);
   }
-  return {context, page};
+  return page;
 }
 
 // The positions and sizes of the nine elements within the form, for the check that both
@@ -408,14 +524,12 @@ async function layoutOf(page) {
 }
 
 async function measureLoad(browser, figures, name, url, scheme) {
-  const {context, page} = await openPage(browser, url);
+  const page = await openPage(browser, url);
   const marks = await page.evaluate(() => {
     const nav = performance.getEntriesByType('navigation')[0];
-    const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return {...window.__figures.marks, responseEnd: nav.responseEnd,
-      domInteractive: nav.domInteractive, firstContentfulPaint: paint ? paint.startTime : null};
+    return {...window.__figures.marks, responseEnd: nav ? nav.responseEnd : null};
   });
-  await context.close();
+  await page.close();
   figures.add(`load ${scheme}`, name, marks.focus);
   const stages = stagesOf(marks);
   for (const [stage, ms] of stages) {
@@ -459,11 +573,11 @@ function stagesOf(marks) {
 // One load of our page with every import timed: main()'s time, split into the calls into
 // the DOM side (each import's own time) and the rest (the wasm itself, the glue's calls).
 async function measureProfile(browser, url) {
-  const {context, page} = await openPage(browser, url + '#profile');
+  const page = await openPage(browser, url + '#profile');
   await page.evaluate(() => window.__figures.settle());
   const result = await page.evaluate(() => ({marks: window.__figures.marks,
     imports: window.__figures.imports, beforeForm: window.__figures.trampolinesBeforeForm}));
-  await context.close();
+  await page.close();
   return result;
 }
 
@@ -474,19 +588,24 @@ const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.tim
 
 // One load under Chromium's trace, to the first focus: each trace event's own time (less
 // the events inside it) on the renderer's main thread, summed by name, and the wasm
-// functions compiled on first call.
+// functions compiled on first call. On the launcher's playwright objects underneath.
 async function measureTrace(browser, url) {
-  const context = await browser.newContext({viewport: {width: 800, height: 600}});
-  await context.addInitScript(probe);
-  const page = await context.newPage();
-  await page.goto('about:blank');
-  await browser.startTracing(page, {categories: TRACE_CATEGORIES});
-  await page.goto(url, {waitUntil: 'load', timeout: LOAD_LIMIT_MS});
-  await page.waitForFunction(() => 'focus' in window.__figures.marks, null,
-    {timeout: LOAD_LIMIT_MS});
-  const trace = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
-  await context.close();
-  const parse = trace.find((e) => e.name === 'ParseHTML');
+  const page = await browser.newPage({width: 800, height: 600});
+  const focused = new Promise((resolve) => page.onConsole(({text}) => {
+    if (text === 'figures: focus') {
+      resolve();
+    }
+  }));
+  await page.goto(blankNextTo(url));
+  await browser.browser.startTracing(page.page, {categories: TRACE_CATEGORIES});
+  await page.goto(url);
+  await focused;
+  const trace = JSON.parse((await browser.browser.stopTracing()).toString()).traceEvents;
+  await page.close();
+  // The renderer's main thread: where the page itself was parsed.
+  const file = url.replace(/[#?].*$/, '').split('/').pop();
+  const parse = trace.find((e) => e.name === 'ParseHTML' && e.args && e.args.beginData &&
+    String(e.args.beginData.url).endsWith(file));
   const end = trace.find((e) => e.name === 'figures-first-focus').ts;
   // What ran up to the first focus, cut there.
   const events = trace.filter((e) => e.pid === parse.pid && e.tid === parse.tid &&
@@ -511,14 +630,36 @@ async function measureTrace(browser, url) {
   return {own, lazyCount: lazy.length};
 }
 
+// The string field's text set by script, as one change (its value, then an input event),
+// for the keys and the search that follow; false when the field does not hold it whole.
+async function setText(page, text) {
+  return page.evaluate((value) => {
+    const field = document.getElementById('EdtStringEingabe');
+    field.focus();
+    const change = {bubbles: true, inputType: 'insertFromPaste', data: null};
+    field.dispatchEvent(new InputEvent('beforeinput', change));
+    field.value = value;
+    field.dispatchEvent(new InputEvent('input', change));
+    return field.value.length === value.length;
+  }, text);
+}
+
+// Why an engine gives no figure for a text: its field keeps less of it.
+async function notHeld(page, text) {
+  const held = await page.evaluate(() =>
+    document.getElementById('EdtStringEingabe').value.length);
+  return `the field holds ${held} of ${text.length} characters`;
+}
+
 // Keys into our page with every import timed: each key's calls into the DOM side.
 async function measureKeyProfile(browser, url, text, keys) {
-  const {context, page} = await openPage(browser, url + '#profile');
+  const page = await openPage(browser, url + '#profile');
   let bytes = utf8Bytes(text);
-  if (text.length) {
-    await page.keyboard.insertText(text);
+  if (!(await setText(page, text))) {
+    await page.close();
+    return null;
   }
-  await waitForValue(page, 'EdtStringZeichenZahl', text.length ? String(bytes) : '');
+  await waitForValue(page, 'EdtStringZeichenZahl', String(bytes));
   await settle(page);
   const perKey = [];
   for (let k = 0; k < keys; ++k) {
@@ -533,7 +674,7 @@ async function measureKeyProfile(browser, url, text, keys) {
       imports: await page.evaluate(() => window.__figures.imports)});
     await settle(page);
   }
-  await context.close();
+  await page.close();
   return perKey;
 }
 
@@ -546,23 +687,25 @@ async function fieldValue(page, id) {
 }
 
 async function waitForValue(page, id, expected) {
-  await page.waitForFunction(([which, value]) =>
-    document.getElementById(which).value === value, [id, expected], {timeout: STEP_LIMIT_MS});
+  await page.waitFor(([which, value]) =>
+    document.getElementById(which).value === value, [id, expected], {timeoutMs: STEP_LIMIT_MS});
 }
 
 async function waitForProbe(page, which) {
-  await page.waitForFunction((w) => window.__figures[w] && window.__figures[w].done, which,
-    {timeout: STEP_LIMIT_MS});
+  await page.waitFor((w) => window.__figures[w] && window.__figures[w].done, which,
+    {timeoutMs: STEP_LIMIT_MS, pollMs: 20});
   return page.evaluate((w) => window.__figures[w], which);
 }
 
 async function measureKeys(browser, figures, name, url, size, text) {
-  const {context, page} = await openPage(browser, url);
+  const page = await openPage(browser, url);
   let bytes = utf8Bytes(text);
-  if (text.length) {
-    await page.keyboard.insertText(text);
+  if (!(await setText(page, text))) {
+    figures.skip(`key ${size}`, await notHeld(page, text));
+    await page.close();
+    return;
   }
-  await waitForValue(page, 'EdtStringZeichenZahl', text.length ? String(bytes) : '');
+  await waitForValue(page, 'EdtStringZeichenZahl', String(bytes));
   await settle(page);
   for (let k = 0; k < figures.args.keys; ++k) {
     bytes += 1;
@@ -579,20 +722,25 @@ async function measureKeys(browser, figures, name, url, size, text) {
   if (shown !== String(bytes)) {
     figures.failures.push(`${name} key ${size}: length field ${shown}, expected ${bytes}`);
   }
-  await context.close();
+  await page.close();
 }
 
 async function measureSearch(browser, figures, name, url, kind, text, expected) {
-  const {context, page} = await openPage(browser, url);
-  await page.keyboard.insertText(text);
+  const page = await openPage(browser, url);
+  if (!(await setText(page, text))) {
+    figures.skip(`search ${kind}`, await notHeld(page, text));
+    await page.close();
+    return;
+  }
   await waitForValue(page, 'EdtStringZeichenZahl', String(utf8Bytes(text)));
-  const centre = async (id) => {
-    const box = await page.locator(`#${id}`).boundingBox();
+  const centre = (id) => page.evaluate((which) => {
+    const box = document.getElementById(which).getBoundingClientRect();
     return [box.x + box.width / 2, box.y + box.height / 2];
-  };
+  }, id);
   const [wx, wy] = await centre('EdtWortSuche');
   await page.mouse.click(wx, wy);
   await page.keyboard.insertText(WORD);
+  await waitForValue(page, 'EdtWortSuche', WORD);
   await settle(page);
   await page.evaluate((value) => window.__figures.armSearch(value), String(expected));
   const [bx, by] = await centre('Button1');
@@ -605,7 +753,7 @@ async function measureSearch(browser, figures, name, url, kind, text, expected) 
   if (shown !== String(expected)) {
     figures.failures.push(`${name} search ${kind}: result ${shown}, expected ${expected}`);
   }
-  await context.close();
+  await page.close();
 }
 
 function gzipSize(file) {
@@ -707,96 +855,96 @@ function printKeyProfile(keyProfiles) {
   }
 }
 
-async function main() {
-  const args = parseArgs(process.argv.slice(2));
-  const pages = {
-    ours: {file: pathToFileURL(args.ours).href, http: args.oursUrl, path: args.ours},
-    bare: {file: pathToFileURL(args.bare).href, http: args.bareUrl, path: args.bare},
-  };
-  const figures = new Figures(args);
+// The pages' texts and searches, the same for every engine.
+function workload() {
   const ascii = asciiText(MIB);
   const mixed = mixedText(MIB);
   const nearEnd = ascii.slice(0, NEAR_END_OFFSET) + WORD +
     ascii.slice(NEAR_END_OFFSET + WORD.length);
-  const keyTexts = [['10 chars', 'abcdefghij'], ['1 MiB ASCII', ascii], ['1 MiB mixed', mixed]];
-  const searches = [['word absent', ascii, 0], ['word near the end', nearEnd,
-    NEAR_END_OFFSET + 1]];
+  return {
+    keyTexts: [['10 chars', 'abcdefghij'], ['1 MiB ASCII', ascii], ['1 MiB mixed', mixed]],
+    searches: [['word absent', ascii, 0], ['word near the end', nearEnd, NEAR_END_OFFSET + 1]],
+  };
+}
 
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run', ...args.chromiumArgs],
-  });
-  const version = browser.version();
+// Every figure in one engine, in rounds.
+async function runEngine(engine, args, pages, {keyTexts, searches}) {
+  const figures = new Figures(args);
+  figures.engine = engine;
+  const browser = await launch(engine);
   const started = Date.now();
+  const say = (text) => process.stderr.write(`figures-web: ${engine}: ${text}\n`);
+  const wanted = (group) => !args.only || args.only.has(group);
   try {
     // The unmeasured first loads, and the check that both pages lay out the same.
     const layouts = {};
     for (const name of ['ours', 'bare']) {
       for (const scheme of ['file', 'http']) {
-        const {context, page} = await openPage(browser, pages[name][scheme]);
+        const page = await openPage(browser, pages[name][scheme]);
         layouts[name] = await layoutOf(page);
-        await context.close();
+        await page.close();
       }
     }
+    figures.version = browser.version;
     // Our labels are as wide as their captions rounded up to whole pixels.
     const differ = IDS.filter((id) =>
       layouts.ours[id].some((v, i) => Math.abs(v - layouts.bare[id][i]) >= 1));
     const shown = (rect) => rect.map((v) => v.toFixed(1)).join(',');
     for (const id of differ) {
-      process.stderr.write(`figures-web: ${id} lies at ${shown(layouts.ours[id])} in ours, ` +
-        `${shown(layouts.bare[id])} in the bare page (left, top, width, height)\n`);
+      say(`${id} lies at ${shown(layouts.ours[id])} in ours, ` +
+        `${shown(layouts.bare[id])} in the bare page (left, top, width, height)`);
     }
     if (!differ.length) {
-      process.stderr.write('figures-web: the nine elements lie at the same places in both ' +
-        'pages (within 1 px)\n');
+      say('the nine elements lie at the same places in both pages (within 1 px)');
     }
 
     for (let round = 0; round < args.runs; ++round) {
       const order = round % 2 ? ['bare', 'ours'] : ['ours', 'bare'];
-      for (const scheme of args.only && !args.only.has('load') ? [] : ['file', 'http']) {
+      for (const scheme of wanted('load') ? ['file', 'http'] : []) {
         for (const name of order) {
           await measureLoad(browser, figures, name, pages[name][scheme], scheme);
         }
       }
-      for (const [size, text] of args.only && !args.only.has('keys') ? [] : keyTexts) {
+      for (const [size, text] of wanted('keys') ? keyTexts : []) {
         for (const name of order) {
           await measureKeys(browser, figures, name, pages[name].file, size, text);
         }
       }
-      for (const [kind, text, expected] of args.only && !args.only.has('search') ? []
-        : searches) {
+      for (const [kind, text, expected] of wanted('search') ? searches : []) {
         for (const name of order) {
           await measureSearch(browser, figures, name, pages[name].file, kind, text, expected);
         }
       }
-      process.stderr.write(`figures-web: round ${round + 1} of ${args.runs} done ` +
-        `(${((Date.now() - started) / 1000).toFixed(0)} s)\n`);
+      say(`round ${round + 1} of ${args.runs} done ` +
+        `(${((Date.now() - started) / 1000).toFixed(0)} s)`);
     }
-    const profiles = [];
-    for (let run = 0; run < Math.min(args.runs, 5); ++run) {
-      profiles.push(await measureProfile(browser, pages.ours.file));
-    }
-    figures.profiles = profiles;
+    figures.profiles = [];
     figures.traces = {ours: [], bare: []};
-    if (!args.only || args.only.has('load')) {
+    if (wanted('load')) {
       for (let run = 0; run < Math.min(args.runs, 5); ++run) {
+        figures.profiles.push(await measureProfile(browser, pages.ours.file));
+      }
+      for (let run = 0; engine === 'chromium' && run < Math.min(args.runs, 5); ++run) {
         for (const name of run % 2 ? ['bare', 'ours'] : ['ours', 'bare']) {
           figures.traces[name].push(await measureTrace(browser, pages[name].file));
         }
       }
     }
     figures.keyProfiles = [];
-    if (!args.only || args.only.has('keys')) {
-      for (const [size, text] of keyTexts) {
-        figures.keyProfiles.push([size, await measureKeyProfile(browser, pages.ours.file, text,
-          3)]);
+    for (const [size, text] of wanted('keys') ? keyTexts : []) {
+      const perKey = await measureKeyProfile(browser, pages.ours.file, text, 3);
+      if (perKey) {
+        figures.keyProfiles.push([size, perKey]);
       }
     }
   } finally {
     await browser.close();
   }
+  return figures;
+}
 
+function printEngine(figures, args, pages) {
+  const {keyTexts, searches} = args.workload;
   const rows = [['figure', 'ours', 'bare', 'ratio', 'target']];
   const row = (label, figure, unit, target) => {
     const ours = figures.get(figure, 'ours');
@@ -804,6 +952,10 @@ async function main() {
     const o = ours.length ? median(ours) : null;
     const b = bare.length ? median(bare) : null;
     const notes = [...(figures.notes.get(`${figure}|ours`) || [])];
+    const why = o === null ? figures.skippedWhy(figure) : null;
+    if (why) {
+      notes.push(`none: ${why}`);
+    }
     const ratio = o !== null && b ? (o / b).toFixed(2) + 'x' : '-';
     rows.push([label + (notes.length ? ` (ours ${notes.join(', ')})` : ''), format(o, unit),
       format(b, unit), ratio, target || '']);
@@ -826,16 +978,18 @@ async function main() {
   row('transfer size, gzip -9 (bytes)', 'size gzip', 'B', 'ours <= 100 KB');
   row('page file (bytes)', 'size raw', 'B');
   const n = args.runs;
-  console.log(`Medians of ${n} runs (keys: ${n * args.keys} presses a size), Chromium ` +
-    `${version}, one key "a" after the text; ratio = ours / bare; load average at the end ` +
-    `${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ${os.cpus().length} CPUs.`);
+  console.log('');
+  console.log(`${figures.engine} ${figures.version}: medians of ${n} runs (keys: ` +
+    `${n * args.keys} presses a size), one key "a" after the text; ratio = ours / bare; load ` +
+    `average at the end ${os.loadavg().map((v) => v.toFixed(1)).join(' ')} on ` +
+    `${os.cpus().length} CPUs.`);
   console.log(table(rows));
 
-  // performance.now() counts in steps of 0.1 ms in a page that is not cross-origin
-  // isolated, which a key at 10 characters takes only a few of; the steps' jitter averages
-  // out in a mean.
+  // performance.now() counts in steps (0.1 ms in Chromium, 1 ms in Firefox) in a page that
+  // is not cross-origin isolated, which a key at 10 characters takes only a few of; the
+  // steps' jitter averages out in a mean.
   const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
-  const meanRows = [['key figures as means (the timer\'s 0.1 ms steps average out)', 'ours',
+  const meanRows = [['key figures as means (the timer\'s steps average out)', 'ours',
     'bare', 'ratio']];
   for (const [size] of keyTexts) {
     for (const part of ['length field', 'next frame']) {
@@ -874,15 +1028,68 @@ async function main() {
   }
   console.log('(each stage: median time from the stage before; bare: from the page received ' +
     'to the first focus)');
-  if (!args.only || args.only.has('load')) {
+  if (figures.profiles.length) {
     printProfile(figures.profiles);
+  }
+  if (figures.traces.ours.length) {
     printTraces(figures.traces);
   }
   printKeyProfile(figures.keyProfiles);
-  for (const failure of figures.failures) {
-    process.stderr.write(`figures-web: wrong value: ${failure}\n`);
+}
+
+// The load, the figure the page is built for, of every engine in one table.
+function printSummary(all) {
+  const rows = [['load to first focus (medians, ms)', 'ours', 'bare', 'ratio', 'target']];
+  for (const figures of all) {
+    for (const scheme of ['file', 'http']) {
+      const ours = figures.get(`load ${scheme}`, 'ours');
+      const bare = figures.get(`load ${scheme}`, 'bare');
+      if (!ours.length || !bare.length) {
+        continue;
+      }
+      rows.push([`${figures.engine}, ${scheme}://`, format(median(ours), 'ms'),
+        format(median(bare), 'ms'), (median(ours) / median(bare)).toFixed(2) + 'x', '<= 1.5x']);
+    }
   }
-  return figures.failures.length ? 1 : 0;
+  if (rows.length > 1) {
+    console.log('');
+    console.log(table(rows));
+  }
+}
+
+async function main() {
+  const args = parseArgs(process.argv.slice(2));
+  const copies = {ours: probedCopy(args.ours), bare: probedCopy(args.bare)};
+  writeBlank(path.dirname(copies.ours));
+  writeBlank(path.dirname(copies.bare));
+  const urlOf = (url, copy) => url.replace(/[^/]*$/, path.basename(copy));
+  const pages = {
+    ours: {file: pathToFileURL(copies.ours).href, http: urlOf(args.oursUrl, copies.ours),
+      path: args.ours},
+    bare: {file: pathToFileURL(copies.bare).href, http: urlOf(args.bareUrl, copies.bare),
+      path: args.bare},
+  };
+  args.workload = workload();
+  const all = [];
+  let failures = 0;
+  for (const engine of args.engines) {
+    let figures;
+    try {
+      figures = await runEngine(engine, args, pages, args.workload);
+    } catch (error) {
+      process.stderr.write(`figures-web: ${engine}: no figures: ${error.stack || error}\n`);
+      failures += 1;
+      continue;
+    }
+    printEngine(figures, args, pages);
+    for (const failure of figures.failures) {
+      process.stderr.write(`figures-web: ${engine}: wrong value: ${failure}\n`);
+    }
+    failures += figures.failures.length;
+    all.push(figures);
+  }
+  printSummary(all);
+  return failures ? 1 : 0;
 }
 
 main().then((code) => {

@@ -5,8 +5,8 @@
 // do on a Linux desktop: a word move right stops at the end of the word, a double click
 // takes the word without the space after it, and Ctrl+Y redoes as Ctrl+Shift+Z does.
 import {checkEq, checkEventually} from './check.js';
-import {withApp, clickInto, clickButton, settle, editState, utf8Length, STRING, LENGTH, WORD,
-  BUTTON} from './driver.js';
+import {withApp, clickInto, clickButton, settle, editState, utf8Length, utf8Find, STRING, LENGTH,
+  WORD, RESULT, BUTTON} from './driver.js';
 
 const typing = (text) => (app, input) => input.type(text);
 const key = (name, times = 1) => (app, input) => input.press(name, times);
@@ -45,6 +45,24 @@ async function runSteps(app, input, steps) {
   }
 }
 
+// A search for `word` in the string field's `text`: the word typed over the word field's
+// text, a click on the button; then back into the string field, caret at the end.
+function searched(word, text) {
+  return step('a search for ' + word, async (app, input) => {
+    await clickInto(app, input, WORD);
+    await input.press('Control+A');
+    await input.type(word);
+    await checkEventually(() => app.text(WORD), word, WORD);
+    await clickButton(app, input);
+    await checkEventually(() => app.text(RESULT), String(utf8Find(text, word)),
+      RESULT + ' after a search for ' + word + ' in ' + JSON.stringify(text));
+    await clickInto(app, input, STRING);
+    await input.press('End');
+  }, STRING, text, text.length);
+}
+
+const composing = (preedit, committed) => (app, input) => input.compose(preedit, committed);
+
 const SENTENCE = 'Wortsuche im String';
 const PHRASE = 'Grüße aus Köln ist gut';
 
@@ -76,6 +94,66 @@ export function editingCases(cases) {
         step('Shift+Ctrl+Right', key('Control+Shift+ArrowRight'), STRING, p, 5, [0, 5]),
         step('Shift+End', key('Shift+End'), STRING, p, end, [0, end]),
         step('typing over the selection', typing('ok'), STRING, 'ok', 2),
+      ]);
+    }));
+
+  // The page keeps the string field's text as UTF-8 in the module, change by change, from
+  // the field's input events: edits at the start, in the middle and at the end, with
+  // characters of each UTF-8 length (a, ä, €, U+1F600 of a surrogate pair) and a combining
+  // mark, by keys, an input method, cut, paste over a selection, undo and redo; after each
+  // the length field, and now and then a search, must agree with the field's text.
+  cases.scenario('editing/length_and_search_follow_edits_anywhere',
+    () => withApp(async (app, input) => {
+      const face = '\u{1f600}';
+      const mark = '\u0301';
+      await runSteps(app, input, [
+        step('typing', typing('a\u00e4\u20ac' + face + 'e' + mark), STRING,
+          'a\u00e4\u20ac' + face + 'e' + mark, 7),
+        searched(face, 'a\u00e4\u20ac' + face + 'e' + mark),
+        step('Home, typing a pair', both(key('Home'), typing(face)), STRING,
+          face + 'a\u00e4\u20ac' + face + 'e' + mark, 2),
+        step('typing ä after it', typing('\u00e4'), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + 'e' + mark, 3),
+        step('Right three times, typing ß', both(key('ArrowRight', 3), typing('\u00df')),
+          STRING, face + '\u00e4a\u00e4\u20ac\u00df' + face + 'e' + mark, 7),
+        step('Delete (the pair after the caret)', key('Delete'), STRING,
+          face + '\u00e4a\u00e4\u20ac\u00dfe' + mark, 7),
+        step('Backspace twice', key('Backspace', 2), STRING,
+          face + '\u00e4a\u00e4e' + mark, 5),
+        step('typing € and a pair', typing('\u20ac' + face), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + 'e' + mark, 8),
+        searched(face, face + '\u00e4a\u00e4\u20ac' + face + 'e' + mark),
+        // Backspace takes the combining mark alone.
+        step('Backspace at the end', key('Backspace'), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + 'e', 9),
+        step('typing the mark again and x', typing(mark + 'x'), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + 'e' + mark + 'x', 11),
+        step('Left twice, an input method in the middle', both(key('ArrowLeft', 2),
+          composing('\u306b\u307b\u3093', '\u65e5\u672c\u8a9e')), STRING,
+        face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9ee' + mark + 'x', 11),
+        searched('\u672c', face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9ee' +
+          mark + 'x'),
+        step('Shift+Left twice, Ctrl+X (the last character and x)',
+          both(key('Shift+ArrowLeft', 2), key('Control+X')), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9e', 11),
+        step('Home, Ctrl+V', both(key('Home'), key('Control+V')), STRING,
+          'e' + mark + 'x' + face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9e', 3),
+        step('Right, Shift+Right twice, Ctrl+V over them',
+          both(key('ArrowRight'), key('Shift+ArrowRight', 2), key('Control+V')), STRING,
+          'e' + mark + 'x' + face + 'e' + mark + 'x' + '\u00e4\u20ac' + face +
+            '\u65e5\u672c\u8a9e', 8),
+        step('Ctrl+Z (the paste over the selection)', key('Control+Z'), STRING,
+          'e' + mark + 'x' + face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9e', 7,
+          [5, 7]),
+        step('Ctrl+Shift+Z', key('Control+Shift+Z'), STRING,
+          'e' + mark + 'x' + face + 'e' + mark + 'x' + '\u00e4\u20ac' + face +
+            '\u65e5\u672c\u8a9e', 8),
+        searched('x\u00e4', 'e' + mark + 'x' + face + 'e' + mark + 'x' + '\u00e4\u20ac' +
+          face + '\u65e5\u672c\u8a9e'),
+        step('Ctrl+Z twice (both pastes)', key('Control+Z', 2), STRING,
+          face + '\u00e4a\u00e4\u20ac' + face + '\u65e5\u672c\u8a9e', 0),
+        step('Shift+End, typing a', both(key('Shift+End'), typing('a')), STRING, 'a', 1),
+        searched(face, 'a'),
       ]);
     }));
 

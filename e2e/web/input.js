@@ -44,6 +44,14 @@ export class Input {
     }
   }
 
+  // An input method's composition (CDP's Input.imeSetComposition: the preedit stands in the
+  // field, caret at its end), then the text it commits in its place.
+  async compose(preedit, committed) {
+    await this.cdp.send('Input.imeSetComposition',
+      {text: preedit, selectionStart: preedit.length, selectionEnd: preedit.length});
+    await this.cdp.send('Input.insertText', {text: committed});
+  }
+
   // A big text in one go, as an input method commits it.
   insert(text) {
     return this.page.keyboard.insertText(text);

@@ -71,4 +71,4 @@ WORTSUCHE_TEST_PACKAGES=("${WORTSUCHE_RUN_PACKAGES[@]}" "${WORTSUCHE_WINDOWS_PAC
 
 # What the web page's figures need besides node and npm (scripts/figures-web.sh): Debian's
 # Chromium, which playwright-core drives, python3's http.server, and gzip for the size.
-WORTSUCHE_WEB_FIGURES_PACKAGES=(chromium python3 gzip)
+WORTSUCHE_WEB_FIGURES_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb python3 gzip)

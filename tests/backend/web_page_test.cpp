@@ -5,7 +5,10 @@
 // whether the backend cancelled an event.
 
 #include "tests/backend/recorders.hpp"
+#include "tests/support/utf16_reference.hpp"
+#include "ui/utf/utf.hpp"
 
+#include <cstddef>
 #include <emscripten.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -21,6 +24,76 @@ EM_JS(int, wortsuche_test_value_units, (const char* id), {
     const element = document.getElementById(UTF8ToString(id));
     return element ? element.value.length : -1;
 });
+
+// Copies the value of the element with that id into `buffer` as UTF-16 code units, at most
+// `capacity` of them; returns how many units the value has (-1: no such element).
+EM_JS(int, wortsuche_test_value_copy, (const char* id, char16_t* buffer, int capacity), {
+    const element = document.getElementById(UTF8ToString(id));
+    if (!element) {
+        return -1;
+    }
+    const value = element.value;
+    for (let i = 0; i < Math.min(capacity, value.length); ++i) {
+        HEAPU16[(buffer >> 1) + i] = value.charCodeAt(i);
+    }
+    return value.length;
+});
+
+// A change of the focused field with that id, its selection [start, end) first, made as the
+// browser makes it: how 0 inserts the units by the browser's own editing (execCommand, which
+// fires the input event that typing does, after the beforeinput that a key would bring and a
+// script's execCommand does not), 1 deletes backwards and 2 forwards the same way (Backspace,
+// Delete), 3 replaces [start, end) by script with an input event and no
+// beforeinput (as autofill does), 4 does that after a beforeinput of the same kind at the
+// field's end that no input followed, the caret left at the end, 5 is Ctrl+Z and 6 Ctrl+Y,
+// 7 an input method that composes at the selection and commits the units.
+EM_JS(void, wortsuche_test_change,
+      (const char* id, int how, int start, int end, const char16_t* units, int count), {
+          const field = document.getElementById(UTF8ToString(id));
+          let text = "";
+          for (let i = 0; i < count; ++i) {
+              text += String.fromCharCode(HEAPU16[(units >> 1) + i]);
+          }
+          field.focus();
+          field.setSelectionRange(start, end);
+          const input = function(type, composing) {
+              field.dispatchEvent(new InputEvent(
+                  "input",
+                  {bubbles : true, inputType : type, data : text, isComposing : composing}));
+          };
+          const compose = function(type, data) {
+              field.dispatchEvent(new CompositionEvent(type, {bubbles : true, data : data}));
+          };
+          const types = [ "insertText", "deleteContentBackward", "deleteContentForward" ];
+          const commands = [ "insertText", "delete", "forwardDelete" ];
+          if (how <= 2) {
+              field.dispatchEvent(new InputEvent(
+                  "beforeinput", {bubbles : true, cancelable : true, inputType : types[how]}));
+              document.execCommand(commands[how], false, text);
+          } else if (how == 3) {
+              field.setRangeText(text, start, end, "end");
+              input("insertReplacementText", false);
+          } else if (how == 4) {
+              const length = field.value.length;
+              field.setSelectionRange(length, length);
+              field.dispatchEvent(new InputEvent(
+                  "beforeinput", {bubbles : true, cancelable : true, inputType : "insertText"}));
+              field.setRangeText(text, start, end);
+              field.setSelectionRange(field.value.length, field.value.length);
+              input("insertText", false);
+          } else if (how == 5 || how == 6) {
+              field.dispatchEvent(new KeyboardEvent(
+                  "keydown",
+                  {key : how == 5 ? "z" : "y", ctrlKey : true, bubbles : true, cancelable : true}));
+          } else {
+              compose("compositionstart", "");
+              field.setRangeText("\u306B", start, end, "end");
+              input("insertCompositionText", true);
+              field.setRangeText(text, start, start + 1, "end");
+              input("insertCompositionText", true);
+              compose("compositionend", text);
+          }
+      });
 
 // A key event of that type ("keydown", "keyup") and DOM key name at the element with that id;
 // flags: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta, 16 repeat, 32 composing. Returns 1 when the backend
@@ -93,6 +166,117 @@ TEST_F(Backend, ALeadingZeroWidthNoBreakSpaceStaysInTheField) {
     EXPECT_EQ(wortsuche_test_value_unit("Edit1", 0), 0xFEFF);
     EXPECT_EQ(wortsuche_test_value_unit("Edit1", 4), 0xFEFF);
     EXPECT_EQ(field.native->Text(), text + text);
+}
+
+std::u16string ValueOf(const char* id) {
+    std::u16string units(static_cast<std::size_t>(wortsuche_test_value_copy(id, nullptr, 0)),
+                         u'\0');
+    wortsuche_test_value_copy(id, units.data(), static_cast<int>(units.size()));
+    return units;
+}
+
+// The field's text as the module keeps it (as UTF-8, change by change from the input events)
+// is the UTF-8 of what the <input> holds after every kind of change: at the start, in the middle
+// and at the end, of characters of each length, combining marks, pairs and lone surrogate
+// halves (which a page's script can put into an <input>), between the halves of a pair, by the
+// browser's own editing, by script with and without a beforeinput that fits, undo and redo, an
+// input method, and the program's own text.
+TEST_F(Backend, TheFieldsUtf8FollowsEveryChangeOfTheInput) {
+    enum How { Insert, Backspace, Delete, Script, AfterAStaleBeforeInput, Undo, Redo, Compose };
+    constexpr char16_t kHigh = 0xD83D;
+    constexpr char16_t kLow = 0xDE00;
+    struct Step {
+        const char* what;
+        How how;
+        std::size_t start;
+        std::size_t end;
+        std::u16string units;
+        // Units deleted before `start` (Backspace) or after `end` (Delete) with no selection.
+        std::size_t deleted;
+    };
+    // The text starts as a, ä, €, U+1F600 (a pair), e and a combining acute: positions
+    // 0 1 2 3-4 5 6; each step says where it works in the text as the steps before left it.
+    const Step steps[] = {
+        {"typing at the start", Insert, 0, 0, u"x", 0},
+        {"typing in the middle, before a pair", Insert, 4, 4, u"\u00DF", 0},
+        {"typing a pair at the end", Insert, 9, 9, u"\U0001F600", 0},
+        {"a letter between the halves of a pair", Script, 6, 6, u"z", 0},
+        {"the letter between the halves deleted", Script, 6, 7, u"", 0},
+        {"a lone high half at the start", Script, 0, 0, {kHigh}, 0},
+        {"a lone low half at the end", Script, 12, 12, {kLow}, 0},
+        {"typing after the lone high half", Insert, 1, 1, u"q", 0},
+        {"Backspace of that letter", Backspace, 2, 2, u"", 1},
+        {"Backspace after a pair", Backspace, 8, 8, u"", 2},
+        {"Delete before a pair, in front of a lone low half", Delete, 8, 8, u"", 2},
+        {"Backspace of a combining mark", Backspace, 8, 8, u"", 1},
+        {"typing the mark again", Insert, 7, 7, u"\u0301", 0},
+        {"Backspace over a selection in the middle", Backspace, 1, 4, u"", 0},
+        {"typing over a selection from the start", Insert, 0, 2, u"\U0001F600\u20AC", 0},
+        {"undo", Undo, 0, 0, u"", 0},
+        {"redo", Redo, 0, 0, u"", 0},
+        {"an input method at the end", Compose, 7, 7, u"\u65E5\u672C", 0},
+        {"a lone low half at the end again", Script, 9, 9, {kLow}, 0},
+        {"a high half in front of it, which pairs with it", Script, 9, 9, {kHigh}, 0},
+        {"a change in front of a stale selection", AfterAStaleBeforeInput, 1, 3, u"K\u00F6", 0},
+        {"everything replaced by script (autofill)", Script, 0, 11, u"K\u00F6ln", 0},
+    };
+    RecordingEdit field(*this, "Edit1",
+                        "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"
+                        "e\xCC\x81");
+    std::vector<std::u16string> texts = {ValueOf("Edit1")};
+    ASSERT_EQ(texts.back(), u"a\u00E4\u20AC\U0001F600e\u0301");
+    std::vector<std::u16string> undone;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::u16string before = texts.back();
+        std::u16string expected = before;
+        switch (step.how) {
+        case Undo:
+            undone.push_back(before);
+            texts.pop_back();
+            expected = texts.back();
+            texts.pop_back();
+            break;
+        case Redo:
+            expected = undone.back();
+            undone.pop_back();
+            break;
+        case Backspace:
+            expected.erase(step.start - step.deleted, step.end - step.start + step.deleted);
+            break;
+        case Delete:
+            expected.erase(step.start, step.end - step.start + step.deleted);
+            break;
+        case Compose:
+        default:
+            expected.replace(step.start, step.end - step.start, step.units);
+            break;
+        }
+        const int changes = field.listener.changes;
+        wortsuche_test_change("Edit1", step.how, static_cast<int>(step.start),
+                              static_cast<int>(step.end), step.units.data(),
+                              static_cast<int>(step.units.size()));
+        Settle();
+        const std::u16string value = ValueOf("Edit1");
+        EXPECT_EQ(test_support::Hex(value), test_support::Hex(expected));
+        EXPECT_EQ(test_support::Hex(field.native->Text()),
+                  test_support::Hex(test_support::ReferenceUtf8(value)))
+            << "value " << test_support::Hex(value);
+        EXPECT_GT(field.listener.changes, changes);
+        texts.push_back(value);
+    }
+
+    // The program's own text, and one the <input> holds otherwise (without its line break).
+    field.native->SetText("neu\xC3\xA4");
+    EXPECT_EQ(field.native->Text(), "neu\xC3\xA4");
+    field.native->SetText("zwei\nZeilen");
+    EXPECT_EQ(field.native->Text(), ui::Utf16ToUtf8(ValueOf("Edit1")));
+    EXPECT_EQ(field.native->Text().find('\n'), std::string::npos);
+    // And a change goes on from there.
+    wortsuche_test_change("Edit1", Insert, 4, 4, u"\u20AC", 1);
+    Settle();
+    EXPECT_EQ(test_support::Hex(field.native->Text()),
+              test_support::Hex(test_support::ReferenceUtf8(ValueOf("Edit1"))));
 }
 
 TEST_F(Backend, OffersTheCoresKeysAndCancelsWhatItTakes) {

@@ -41,10 +41,23 @@ struct Edit {
     std::u16string inserted;
 };
 
+// How a change is told: with the whole text after it, or with the least part of it that
+// ReplacePart takes (the inserted units and one unit on either side), as a page tells it.
+enum class Told { Whole, ByPart };
+
 // Applies `edit` to `text` and tells `mirror` about it, as a text control's backend does.
-void Apply(std::u16string& text, ui::Utf8Mirror& mirror, const Edit& edit) {
+void Apply(std::u16string& text, ui::Utf8Mirror& mirror, const Edit& edit,
+           Told told = Told::Whole) {
     text.replace(edit.from, edit.removed, edit.inserted);
-    mirror.Replace(text, edit.from, edit.removed, edit.inserted.size());
+    if (told == Told::Whole) {
+        mirror.Replace(text, edit.from, edit.removed, edit.inserted.size());
+        return;
+    }
+    const std::size_t partFrom = edit.from > 0 ? edit.from - 1 : 0;
+    const std::size_t partEnd = std::min(text.size(), edit.from + edit.inserted.size() + 1);
+    const std::u16string_view part = std::u16string_view(text).substr(partFrom, partEnd - partFrom);
+    ASSERT_TRUE(mirror.ReplacePart(part, partFrom, text.size(), edit.from, edit.removed,
+                                   edit.inserted.size()));
 }
 
 TEST(Utf8Mirror, FollowsEditsAtTheEdgesOfPairsAndTexts) {
@@ -130,17 +143,64 @@ TEST(Utf8Mirror, FollowsEditsAtTheEdgesOfPairsAndTexts) {
          Times(49, "\xC3\xA4") + kReplacement + "\xC3\xA4" + kReplacement + "x" +
              Times(50, "\xC3\xA4")},
     };
+    for (const Told told : {Told::Whole, Told::ByPart}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (told == Told::Whole ? "" : ", told by part"));
+            std::u16string text = c.start;
+            ui::Utf8Mirror mirror;
+            mirror.Reset(text);
+            for (const Edit& edit : c.edits) {
+                Apply(text, mirror, edit, told);
+                ASSERT_EQ(Hex(mirror.Utf8()), Hex(ui::Utf16ToUtf8(text))) << "text " << Hex(text);
+            }
+            EXPECT_EQ(Hex(mirror.Utf8()), Hex(c.utf8));
+        }
+    }
+}
+
+// A part that lacks a unit the change needs, or that does not lie in the text, or a change
+// that does not fit the text held, is refused, and the mirror keeps what it had.
+TEST(Utf8Mirror, APartThatCannotTellTheChangeIsRefused) {
+    struct Case {
+        std::string_view what;
+        std::size_t partFrom;
+        std::size_t partEnd; // of the text after the change, u"xa\u00E4yz"
+        std::size_t from;
+        std::size_t removed;
+        std::size_t inserted;
+        bool taken;
+    };
+    // The mirror holds "xyz"; the change inserts "a\u00E4" at 1.
+    const std::u16string text = u"xa\u00E4yz";
+    const Case cases[] = {
+        {"the least part", 0, 4, 1, 0, 2, true},
+        {"the whole text", 0, 5, 1, 0, 2, true},
+        {"no unit before the change", 1, 4, 1, 0, 2, false},
+        {"no unit after the change", 0, 3, 1, 0, 2, false},
+        {"not all of the inserted units", 0, 2, 1, 0, 2, false},
+        {"a part beyond the text", 3, 6, 1, 0, 2, false},
+        {"a size that does not add up", 0, 4, 1, 1, 2, false},
+        {"a change beyond the text held", 0, 5, 4, 0, 1, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::u16string text = c.start;
         ui::Utf8Mirror mirror;
-        mirror.Reset(text);
-        for (const Edit& edit : c.edits) {
-            Apply(text, mirror, edit);
-            ASSERT_EQ(Hex(mirror.Utf8()), Hex(ui::Utf16ToUtf8(text))) << "text " << Hex(text);
-        }
-        EXPECT_EQ(Hex(mirror.Utf8()), Hex(c.utf8));
+        mirror.Reset(u"xyz");
+        const std::u16string padded = text + u"??";
+        const std::u16string_view part =
+            std::u16string_view(padded).substr(c.partFrom, c.partEnd - c.partFrom);
+        EXPECT_EQ(mirror.ReplacePart(part, c.partFrom, text.size(), c.from, c.removed, c.inserted),
+                  c.taken);
+        EXPECT_EQ(Hex(mirror.Utf8()), Hex(c.taken ? "xa\xC3\xA4yz" : "xyz"));
     }
+    // At the edges of the text there is no unit on that side to hold.
+    ui::Utf8Mirror mirror;
+    mirror.Reset(u"");
+    EXPECT_TRUE(mirror.ReplacePart(u"\u00E4", 0, 1, 0, 0, 1));
+    EXPECT_TRUE(mirror.ReplacePart(u"\u00E4b", 0, 2, 1, 0, 1));
+    EXPECT_TRUE(mirror.ReplacePart(u"a\u00E4", 0, 3, 0, 0, 1));
+    EXPECT_EQ(Hex(mirror.Utf8()), Hex("a\xC3\xA4"
+                                      "b"));
 }
 
 TEST(Utf8Mirror, ResetTakesAWholeNewText) {
@@ -316,7 +376,7 @@ TEST(Utf8Mirror, EqualsTheWholeConversionAfterEveryRandomEdit) {
         std::size_t caret = text.size() / 2;
         for (int i = 0; i < kEdits; ++i) {
             const Edit edit = RandomEdit(text, caret, random);
-            Apply(text, mirror, edit);
+            Apply(text, mirror, edit, i % 2 == 0 ? Told::Whole : Told::ByPart);
             caret = edit.from + edit.inserted.size();
             const std::string expected = ui::Utf16ToUtf8(text);
             if (mirror.Utf8() != expected) {

@@ -149,37 +149,56 @@ std::size_t Utf8Mirror::ByteOf(std::size_t unit, std::size_t knownUnit,
 
 void Utf8Mirror::Replace(std::u16string_view text, std::size_t from, std::size_t removed,
                          std::size_t inserted) {
-    if (from > units_ || removed > units_ - from || inserted > text.size() ||
-        text.size() - inserted != units_ - removed) {
+    if (!ReplacePart(text, 0, text.size(), from, removed, inserted)) {
         Reset(text);
-        return;
     }
+}
+
+bool Utf8Mirror::ReplacePart(std::u16string_view part, std::size_t partFrom, std::size_t size,
+                             std::size_t from, std::size_t removed, std::size_t inserted) {
+    if (from > units_ || removed > units_ - from || inserted > size ||
+        size - inserted != units_ - removed) {
+        return false;
+    }
+    if (part.size() > size || partFrom > size - part.size()) {
+        return false;
+    }
+    // The part, in the text's numbering: [partFrom, partEnd).
+    const std::size_t partEnd = partFrom + part.size();
+    std::size_t newEnd = from + inserted;
+    if (partFrom > from || partEnd < newEnd || (from > 0 && partFrom == from) ||
+        (newEnd < size && partEnd == newEnd)) {
+        return false;
+    }
+    const auto unit = [&](std::size_t at) {
+        return part[at - partFrom];
+    };
     // [a, oldEnd) of the old units and [a, newEnd) of the new ones: the change, widened by a
     // surrogate half on either side that may pair differently now. The unit before `from` is
     // the same in both texts; the old unit at from + removed is the new one at from + inserted.
     std::size_t a = from;
-    if (a > 0 && IsHighSurrogate(text[a - 1])) {
+    if (a > 0 && IsHighSurrogate(unit(a - 1))) {
         --a;
     }
     std::size_t oldEnd = from + removed;
-    std::size_t newEnd = from + inserted;
-    if (newEnd < text.size() && IsLowSurrogate(text[newEnd])) {
+    if (newEnd < size && IsLowSurrogate(unit(newEnd))) {
         ++oldEnd;
         ++newEnd;
     }
     const std::size_t byteA = ByteOf(a, lastUnit_, lastByte_);
     const std::size_t byteEnd = ByteOf(oldEnd, a, byteA);
-    const std::string bytes = Utf16ToUtf8(text.substr(a, newEnd - a));
-    const std::size_t size = utf8_.size() - (byteEnd - byteA) + bytes.size();
-    if (size > utf8_.capacity()) {
+    const std::string bytes = Utf16ToUtf8(part.substr(a - partFrom, newEnd - a));
+    const std::size_t bytesSize = utf8_.size() - (byteEnd - byteA) + bytes.size();
+    if (bytesSize > utf8_.capacity()) {
         // Room to grow, so that the keys typed after a large paste find it there and do not
         // each move the whole text.
-        utf8_.reserve(size + size / 4);
+        utf8_.reserve(bytesSize + bytesSize / 4);
     }
     utf8_.replace(byteA, byteEnd - byteA, bytes);
-    units_ = text.size();
+    units_ = size;
     lastUnit_ = newEnd;
     lastByte_ = byteA + bytes.size();
+    return true;
 }
 
 } // namespace ui

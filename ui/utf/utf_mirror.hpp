@@ -26,6 +26,16 @@ public:
     void Replace(std::u16string_view text, std::size_t from, std::size_t removed,
                  std::size_t inserted);
 
+    // The same change, told by a part of the text after it instead of the whole, for a
+    // control whose text lives outside this program's memory: `part` is the units
+    // [partFrom, partFrom + part.size()) of the text after the change, whose length is `size`.
+    // The part must hold the inserted units and the unit on either side of them where the text
+    // has one. Returns false, and changes nothing, when the change does not fit the text held
+    // (as above) or the part is short of what it must hold: then only the whole text can tell
+    // the change, and the caller Resets with it.
+    bool ReplacePart(std::u16string_view part, std::size_t partFrom, std::size_t size,
+                     std::size_t from, std::size_t removed, std::size_t inserted);
+
     const std::string& Utf8() const noexcept { return utf8_; }
 
 private:

@@ -57,58 +57,118 @@ mergeInto(LibraryManager.library, {
       'deleteContentBackward', 'deleteContentForward', 'deleteWordBackward',
       'deleteWordForward', 'deleteSoftLineBackward', 'deleteSoftLineForward',
       'deleteHardLineBackward', 'deleteHardLineForward', 'deleteByCut'],
-    // The steps a field keeps at most.
-    historyDepth: 1000,
-    // A change as a step: from `at` on, `removed` was replaced by `inserted` (the text
-    // both have in front and behind is left out, so that a step in a long text is small),
-    // with the selection before and after it.
-    historyStep: function(type, a, b, before, after) {
-      const shorter = Math.min(a.length, b.length);
-      let front = 0;
-      let back = 0;
-      if (wortsucheDom.changesAtTheSelection.includes(type)) {
-        front = Math.min(before.start, after.start, shorter);
-        back = Math.max(0, Math.min(a.length - before.end, b.length - after.end, shorter - front));
-      } else {
-        while (front < shorter && a.charCodeAt(front) === b.charCodeAt(front)) {
-          ++front;
-        }
-        while (back < shorter - front &&
-            a.charCodeAt(a.length - 1 - back) === b.charCodeAt(b.length - 1 - back)) {
-          ++back;
+    // How many units in a row, up to `limit`, `same(n, size)` finds equal from n on: runs
+    // that double while they match, then halve to the first unit that differs. Each run is
+    // one comparison of two slices, which the engine makes as one compare of memory.
+    equalRun: function(same, limit) {
+      let n = 0;
+      let size = 64;
+      let missed = false;
+      while (n < limit && size > 0) {
+        size = Math.min(size, limit - n);
+        if (same(n, size)) {
+          n += size;
+          if (!missed) {
+            size *= 2;
+          }
+        } else {
+          missed = true;
+          size >>= 1;
         }
       }
-      return {type: type, at: front, removed: a.slice(front, a.length - back),
-        inserted: b.slice(front, b.length - back),
-        before: {start: before.start, end: before.end, direction: before.direction},
-        after: {start: after.start, end: after.end, direction: after.direction}};
+      return n;
     },
+    // The change that made `text` of `old`: from `from` on, `removed` units of `old` were
+    // replaced by `inserted` units of `text`. `front` and `back`, when given, are a guess of
+    // how many units in front and behind it left as they were (from the selections, or an
+    // undo step); it is taken only when the text there is the old one, compared in full, and
+    // otherwise (or without a guess) the longest equal front and then back are found. Either
+    // way the change is a true one: what it leaves out is equal in both texts.
+    changeOf: function(old, text, front, back) {
+      const shorter = Math.min(old.length, text.length);
+      const guessed = front !== null && front >= 0 && back >= 0 && front + back <= shorter &&
+        old.slice(0, front) === text.slice(0, front) &&
+        old.slice(old.length - back) === text.slice(text.length - back);
+      if (!guessed) {
+        front = wortsucheDom.equalRun((n, size) =>
+          old.slice(n, n + size) === text.slice(n, n + size), shorter);
+        back = wortsucheDom.equalRun((n, size) =>
+          old.slice(old.length - n - size, old.length - n) ===
+            text.slice(text.length - n - size, text.length - n), shorter - front);
+      }
+      return {from: front, removed: old.length - front - back,
+        inserted: text.length - front - back};
+    },
+    // The field's text becomes `text`, by `change` (changeOf) of what it held, and the UTF-8
+    // of it that the module keeps (web.cpp) follows: the module gets the inserted units and
+    // one unit on either side (a surrogate half there may pair with them), never the whole.
+    replaceText: function(field, text, change) {
+      field.wortsucheText = text;
+      if (!field.wortsucheMirror) {
+        return;
+      }
+      const partFrom = Math.max(0, change.from - 1);
+      const units = Math.min(text.length, change.from + change.inserted + 1) - partFrom;
+      const buffer = _wortsuche_web_text_part(field.wortsucheMirror, units) >> 1;
+      // After the call: growing the module's memory makes a new view of it.
+      const heap = HEAPU16;
+      for (let i = 0; i < units; ++i) {
+        heap[buffer + i] = text.charCodeAt(partFrom + i);
+      }
+      _wortsuche_web_text_replaced(field.wortsucheMirror, change.from, change.removed,
+        change.inserted, partFrom, text.length);
+    },
+    // The steps a field keeps at most.
+    historyDepth: 1000,
     // The field's own undo and redo, as a desktop's line edit has them: each change by the
     // user is a step (a run of typed characters one step), Ctrl+Z undoes, Ctrl+Shift+Z and
     // Ctrl+Y redo, and the program's setting of the text starts a new history.
-    // It also keeps the field's text (textOf), so it is the field's first 'input' listener.
+    // It also keeps the field's text (textOf) and its UTF-8 in the module (replaceText), so
+    // it is the field's first 'input' listener: every change of the text by the user, the
+    // browser (autofill) or an input method comes as an input event; the program's own go
+    // through wortsuche_dom_set_value and stepHistory.
     keepHistory: function(field, changed) {
       field.wortsucheHistory = {undo: [], redo: []};
       field.wortsucheChanged = changed;
       let before = null;
       wortsucheDom.on(field, 'beforeinput', (event) => {
-        before = event.inputType.startsWith('history') ? null : wortsucheDom.selectionOf(field);
+        before = event.inputType.startsWith('history') ? null :
+          Object.assign(wortsucheDom.selectionOf(field), {type: event.inputType});
       });
       wortsucheDom.on(field, 'input', (event) => {
+        const type = event.inputType;
+        // The selection before this change: a beforeinput without its input (cancelled, or
+        // nothing to change) tells nothing about the next one.
+        const selection = before && before.type === type ? before : null;
+        before = null;
         const old = wortsucheDom.textOf(field);
         const text = field.value;
-        field.wortsucheText = text;
         // WebKit fires 'input' for an insertion that the field's maxlength turned away
         // whole: a change of nothing, which is no step and is not reported (inputChanged).
         field.wortsucheInputChanged = text !== old;
-        if (!before || event.inputType.startsWith('history') || !field.wortsucheInputChanged) {
-          before = null;
+        if (!field.wortsucheInputChanged) {
           return;
         }
+        const after = wortsucheDom.selectionOf(field);
+        let front = null;
+        let back = null;
+        if (selection && wortsucheDom.changesAtTheSelection.includes(type)) {
+          front = Math.min(selection.start, after.start);
+          back = Math.min(old.length - selection.end, text.length - after.end);
+        }
+        const change = wortsucheDom.changeOf(old, text, front, back);
+        wortsucheDom.replaceText(field, text, change);
+        if (!selection || type.startsWith('history')) {
+          return;
+        }
+        // A change as a step: from `at` on, `removed` was replaced by `inserted`, with the
+        // selection before and after it.
         const history = field.wortsucheHistory;
-        const step = wortsucheDom.historyStep(event.inputType, old, text, before,
-          wortsucheDom.selectionOf(field));
-        before = null;
+        const step = {type: type, at: change.from,
+          removed: old.slice(change.from, change.from + change.removed),
+          inserted: text.slice(change.from, change.from + change.inserted),
+          before: {start: selection.start, end: selection.end, direction: selection.direction},
+          after: after};
         const last = history.undo[history.undo.length - 1];
         const typing = step.type === 'insertText' && step.removed === '' && last &&
           last.type === 'insertText' && history.redo.length === 0 &&
@@ -145,9 +205,11 @@ mergeInto(LibraryManager.library, {
       }
       (undo ? history.redo : history.undo).push(step);
       const [gone, back] = undo ? [step.inserted, step.removed] : [step.removed, step.inserted];
-      const value = wortsucheDom.textOf(field);
-      field.value = value.slice(0, step.at) + back + value.slice(step.at + gone.length);
-      field.wortsucheText = field.value;
+      const old = wortsucheDom.textOf(field);
+      field.value = old.slice(0, step.at) + back + old.slice(step.at + gone.length);
+      const text = field.value;
+      wortsucheDom.replaceText(field, text, wortsucheDom.changeOf(old, text, step.at,
+        old.length - step.at - gone.length));
       const selection = undo ? step.before : step.after;
       field.setSelectionRange(selection.start, selection.end, selection.direction);
       field.wortsucheChanged();
@@ -407,14 +469,24 @@ mergeInto(LibraryManager.library, {
 
   // The text in UTF-16 code units, as the field holds it; ui/utf/utf.hpp's rule gives the same.
   // A U+FEFF in front is the text's own, not a byte order mark for the decoder to drop.
+  // Returns 1 when the field holds the text as given, 0 when it made it another (an <input>
+  // drops line breaks): then the module reads it whole (wortsuche_dom_value_utf16).
   wortsuche_dom_set_value__deps: ['$wortsucheDom'],
   wortsuche_dom_set_value: function(id, utf16, units) {
     const decoder = new TextDecoder('utf-16le', {ignoreBOM: true});
     const field = wortsucheDom.get(id);
-    field.value = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
-    // As the field holds it: an <input> takes no line breaks.
+    const text = decoder.decode(HEAPU8.subarray(utf16, utf16 + 2 * units));
+    field.value = text;
     field.wortsucheText = field.value;
     field.wortsucheHistory = {undo: [], redo: []};
+    return field.wortsucheText === text ? 1 : 0;
+  },
+
+  // The field's text reaches the module change by change (replaceText) at the address of
+  // the C++ object that keeps it, from now on.
+  wortsuche_dom_mirror_text__deps: ['$wortsucheDom'],
+  wortsuche_dom_mirror_text: function(id, handle) {
+    wortsucheDom.get(id).wortsucheMirror = handle;
   },
 
   wortsuche_dom_value_units__deps: ['$wortsucheDom'],
@@ -422,13 +494,15 @@ mergeInto(LibraryManager.library, {
     return wortsucheDom.textOf(wortsucheDom.get(id)).length;
   },
 
-  // Writes the field's text as UTF-8 into the buffer (3 bytes per code unit fit any text);
-  // a lone surrogate half becomes EF BF BD, the rule of ui/utf/utf.hpp. Returns the bytes written.
-  wortsuche_dom_value_utf8__deps: ['$wortsucheDom'],
-  wortsuche_dom_value_utf8: function(id, buffer, capacity) {
+  // Writes the field's text as UTF-16 code units into the buffer, at most `units` of them.
+  wortsuche_dom_value_utf16__deps: ['$wortsucheDom'],
+  wortsuche_dom_value_utf16: function(id, buffer, units) {
     const value = wortsucheDom.textOf(wortsucheDom.get(id));
-    const encoder = new TextEncoder();
-    return encoder.encodeInto(value, HEAPU8.subarray(buffer, buffer + capacity)).written;
+    const count = Math.min(units, value.length);
+    const at = buffer >> 1;
+    for (let i = 0; i < count; ++i) {
+      HEAPU16[at + i] = value.charCodeAt(i);
+    }
   },
 
   wortsuche_dom_set_flag__deps: ['$wortsucheDom', '$wortsucheNumbers'],

@@ -3,9 +3,15 @@
 
     make_page.py TEMPLATE SCRIPT WASM NAME OUTPUT
 
-One file that opens from the file system, offline. The wasm goes in as a string of one
-character per byte: gzip compresses that almost as well as the binary itself (base64 would
-cost a third more), and the page turns it back into bytes before the runtime starts.
+One file that opens from the file system, offline. The wasm goes in as base64: a string of
+ASCII, which the HTML parser and the script's parser read fast (a string of one character
+per byte, half of its characters above U+007F, kept the HTML decoder, the parsers and the
+loop that turned it back into bytes busy for some 175 ms of a 408 ms load in Chromium on a
+busy machine), and which the page
+turns into bytes with Uint8Array.fromBase64 (atob where that is missing) and hands to
+WebAssembly.compile at once, before the runtime's script is read. The wasm is not deflated
+on top: DecompressionStream's inflating runs on the main thread, between the page's scripts,
+and cost more there than the larger string.
 
 The page is closed to the network: its Content-Security-Policy, written last over the
 finished text, lets it run its own inline scripts and styles (by their SHA-256 hashes) and
@@ -19,18 +25,7 @@ import html.parser
 import re
 import sys
 
-# What a character of the string may not be as it stands: the string's own quote and
-# escape, line breaks (the HTML parser would change a CR), NUL (it would become U+FFFD),
-# and the "<" that could start "</script>".
-ESCAPES = {0: '\\x00', 0x0A: '\\n', 0x0D: '\\r', 0x22: '\\"', 0x3C: '\\x3c', 0x5C: '\\\\'}
-
-
-def js_byte_string(data):
-    return '"' + ''.join(ESCAPES.get(byte, chr(byte)) for byte in data) + '"'
-
-
-WASM_STRING = re.compile(r'var wortsucheWasm = "((?:[^"\\]|\\x[0-9a-f]{2}|\\.)*)";')
-UNESCAPES = {escape: chr(byte) for byte, escape in ESCAPES.items()}
+WASM_STRING = re.compile(r'var wortsucheWasm = "([A-Za-z0-9+/=]*)";')
 
 
 def wasm_of_page(page):
@@ -38,8 +33,7 @@ def wasm_of_page(page):
     found = WASM_STRING.search(page)
     if found is None:
         return None
-    text = re.sub(r'\\(x[0-9a-f]{2}|.)', lambda m: UNESCAPES[m.group(0)], found.group(1))
-    return text.encode('latin-1')
+    return base64.b64decode(found.group(1))
 
 
 # Where the template takes the policy: first in <head>, before anything that could load.
@@ -110,7 +104,7 @@ def page(template, script, wasm, name):
         raise ValueError('the script holds "</script", which would end its element')
     if template.count(POLICY_PLACE) != 1:
         raise ValueError('the template takes the policy once, at ' + POLICY_PLACE)
-    loader = 'var wortsucheWasm = ' + js_byte_string(wasm) + ';'
+    loader = 'var wortsucheWasm = "' + base64.b64encode(wasm).decode('ascii') + '";'
     text = (template.replace('@WORTSUCHE_PAGE_NAME@', name)
             .replace('@WORTSUCHE_PAGE_WASM@', loader)
             .replace('@WORTSUCHE_PAGE_SCRIPT@', script))

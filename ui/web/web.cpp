@@ -6,6 +6,7 @@
 //
 // What it carries out: the core's keys from keydown/keyup with shiftKey, ctrlKey, altKey and
 // metaKey, none while an input method composes (isComposing); a field's own undo history;
+// a field's text kept as UTF-8 in the module, change by change, from the input events;
 // the limit as the <input>'s maxlength, whose rules are the seam's in Chromium (what is
 // inserted is cut in whole characters; a value the program sets, or one longer than a new
 // limit, stays whole), so the page leaves them to the browser; the core's name for a field
@@ -21,6 +22,7 @@
 #include "ui/support/embedded_resources.hpp"
 #include "ui/support/widget_factory.hpp"
 #include "ui/utf/utf.hpp"
+#include "ui/utf/utf_mirror.hpp"
 #include "ui/web/dom_numbers.hpp"
 #include "ui/widget_layer.hpp"
 
@@ -48,9 +50,10 @@ void wortsuche_dom_set_bounds(int id, int left, int top, int width, int height);
 void wortsuche_dom_set_text_content(int id, const char* text);
 void wortsuche_dom_label_size(int id, int* size);
 int wortsuche_dom_edit_height(int id);
-void wortsuche_dom_set_value(int id, const char16_t* utf16, std::size_t units);
+int wortsuche_dom_set_value(int id, const char16_t* utf16, std::size_t units);
+void wortsuche_dom_mirror_text(int id, void* handle);
 std::size_t wortsuche_dom_value_units(int id);
-std::size_t wortsuche_dom_value_utf8(int id, char* buffer, std::size_t capacity);
+void wortsuche_dom_value_utf16(int id, char16_t* buffer, std::size_t units);
 void wortsuche_dom_set_flag(int id, int flag, int on);
 void wortsuche_dom_set_max_length(int id, int units);
 void wortsuche_dom_set_label(int id, int label);
@@ -160,12 +163,16 @@ private:
     FocusListener& listener_;
 };
 
+// The field's text is the <input>'s; its UTF-8 is kept here (Utf8Mirror), change by change as
+// the DOM side reports each (library.js: replaceText), so that reading it costs no copy out of
+// the page and no conversion of the whole text.
 class Edit final : public NativeEdit, private Focusable {
 public:
     Edit(Form& parent, const EditParams& params, EditListener& listener)
         : Focusable(listener), listener_(listener),
           element_(wortsuche_dom_create_child(parent.Id(), static_cast<int>(ElementKind::Edit),
                                               params.name.c_str(), static_cast<Focusable*>(this))) {
+        wortsuche_dom_mirror_text(element_.Id(), this);
         SetValue(params.text);
         SetReadOnly(params.readOnly);
         SetMaxLength(params.maxLength);
@@ -177,12 +184,7 @@ public:
         SetValue(text);
         listener_.TextChanged();
     }
-    std::string Text() const override {
-        // Every UTF-16 code unit takes at most three bytes of UTF-8.
-        std::string text(3 * wortsuche_dom_value_units(element_.Id()), '\0');
-        text.resize(wortsuche_dom_value_utf8(element_.Id(), text.data(), text.size()));
-        return text;
-    }
+    std::string Text() const override { return utf8_.Utf8(); }
     void SetReadOnly(bool readOnly) override {
         wortsuche_dom_set_flag(element_.Id(), static_cast<int>(Flag::ReadOnly), readOnly ? 1 : 0);
     }
@@ -195,15 +197,47 @@ public:
     void SelectAll() override { wortsuche_dom_select_all(element_.Id()); }
     int PreferredHeight() const override { return wortsuche_dom_edit_height(element_.Id()); }
 
+    // Room for the units of a change, which the DOM side writes there before Replaced.
+    char16_t* Part(std::size_t units) {
+        part_.resize(units);
+        return part_.data();
+    }
+    // The field's text changed: `removed` units at `from` became `inserted`, and the part
+    // holds the new text's units from `partFrom` on; `size` is its length now.
+    void Replaced(std::size_t from, std::size_t removed, std::size_t inserted, std::size_t partFrom,
+                  std::size_t size) {
+        if (!utf8_.ReplacePart(part_, partFrom, size, from, removed, inserted)) {
+            ReadWhole();
+        }
+        // A paste of megabytes leaves no buffer of its size behind.
+        if (part_.capacity() > kKeptPart) {
+            std::u16string().swap(part_);
+        }
+    }
+
 private:
+    static constexpr std::size_t kKeptPart = 1 << 16;
+
     void SetValue(std::string_view text) {
         const std::u16string units = Utf8ToUtf16(text);
-        wortsuche_dom_set_value(element_.Id(), units.data(), units.size());
+        if (wortsuche_dom_set_value(element_.Id(), units.data(), units.size()) != 0) {
+            utf8_.Reset(units);
+        } else {
+            ReadWhole();
+        }
+    }
+    // The whole text from the field, where no change can tell it.
+    void ReadWhole() {
+        std::u16string units(wortsuche_dom_value_units(element_.Id()), u'\0');
+        wortsuche_dom_value_utf16(element_.Id(), units.data(), units.size());
+        utf8_.Reset(units);
     }
     void TextChanged() noexcept override { listener_.TextChanged(); }
 
     EditListener& listener_;
     Element element_;
+    Utf8Mirror utf8_;
+    std::u16string part_;
 };
 
 class Button final : public NativeButton, private Focusable {
@@ -337,6 +371,16 @@ EMSCRIPTEN_KEEPALIVE void wortsuche_web_focus(void* handle, int in) {
 
 EMSCRIPTEN_KEEPALIVE void wortsuche_web_text_changed(void* handle) {
     ui::web::FocusableAt(handle).TextChanged();
+}
+
+EMSCRIPTEN_KEEPALIVE char16_t* wortsuche_web_text_part(void* edit, std::size_t units) {
+    return static_cast<ui::web::Edit*>(edit)->Part(units);
+}
+
+EMSCRIPTEN_KEEPALIVE void wortsuche_web_text_replaced(void* edit, std::size_t from,
+                                                      std::size_t removed, std::size_t inserted,
+                                                      std::size_t partFrom, std::size_t size) {
+    static_cast<ui::web::Edit*>(edit)->Replaced(from, removed, inserted, partFrom, size);
 }
 
 EMSCRIPTEN_KEEPALIVE void wortsuche_web_clicked(void* handle) {
