@@ -26,6 +26,7 @@ import {keyCases} from './cases_keys.js';
 import {editingCases} from './cases_editing.js';
 import {noformCases} from './cases_noform.js';
 import {soakCases} from './cases_soak.js';
+import {policyCases} from './cases_policy.js';
 import {takeScreenshot} from './screenshot.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -101,7 +102,7 @@ if (table.error) {
   config.table = table;
   const cases = new Cases(table, config.engine);
   for (const add of [layoutCases, startupCases, lengthCases, searchCases, keyCases,
-    editingCases, noformCases, soakCases]) {
+    editingCases, noformCases, soakCases, policyCases]) {
     add(cases, table);
   }
   if (!existsSync(config.app) || !existsSync(config.noform)) {

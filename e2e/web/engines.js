@@ -5,7 +5,7 @@
 // runs script, reports its console messages and uncaught errors, takes real key and mouse
 // input, takes a screenshot and closes; a browser closes with everything it started.
 //
-//   const browser = await launch('webkit');
+//   const browser = await launch('webkit');   // or launch(engine, {args, prefs, env})
 //   const page = await browser.newPage({width: 640, height: 480});
 //   page.onConsole(({type, text}) => ...); page.onPageError((message) => ...);
 //   await page.goto(url); await page.evaluate((a) => ..., arg); await page.close();
@@ -14,9 +14,10 @@
 // Classic WebDriver has neither console messages nor a script that runs before the page's
 // own: WebKit's pages are therefore served by a loopback server of this module (a file's
 // folder, or the http origin it was given, forwarded), which puts a small script in front
-// of each HTML document that records the console and uncaught errors; each call into the
-// page brings the records back with it. WebKit's page is then at http://127.0.0.1:PORT,
-// not at the file:// URL asked for.
+// of each HTML document that records the console, uncaught errors and what the page's
+// Content-Security-Policy refused (in front of the policy's <meta>, the script is not under
+// it); each call into the page brings the records back with it. WebKit's page is then at
+// http://127.0.0.1:PORT, not at the file:// URL asked for.
 import {spawn} from 'node:child_process';
 import {existsSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import http from 'node:http';
@@ -65,9 +66,13 @@ export function engineProgram(engine) {
   return {chromium: CHROMIUM, firefox: FIREFOX, webkit: WEBKIT_DRIVER}[checkEngine(engine)];
 }
 
-export async function launch(engine) {
+// `switches` are the engine's own, for a browser that lacks something (JavaScript, say):
+// `args` more for Chromium's command line or MiniBrowser's, `prefs` more of Firefox's
+// preferences, `env` more environment for the browser's processes.
+export async function launch(engine, switches = {}) {
   checkEngine(engine);
-  return engine === 'webkit' ? WebKitBrowser.launch() : PlaywrightBrowser.launch(engine);
+  const own = {args: switches.args || [], prefs: switches.prefs || {}, env: switches.env || {}};
+  return engine === 'webkit' ? WebKitBrowser.launch(own) : PlaywrightBrowser.launch(engine, own);
 }
 
 // Keys as playwright names them ('Tab', 'Shift+Tab', 'Control+a', 'ArrowLeft', ' ').
@@ -82,12 +87,14 @@ function splitChord(chord) {
 // ---------------------------------------------------------------- Chromium and Firefox
 
 class PlaywrightBrowser {
-  static async launch(engine) {
+  static async launch(engine, {args, prefs, env}) {
     const playwright = await import('playwright-core');
+    const environment = {...process.env, ...env};
     const browser = engine === 'chromium'
-      ? await playwright.chromium.launch({executablePath: CHROMIUM, args: CHROMIUM_ARGS})
+      ? await playwright.chromium.launch({executablePath: CHROMIUM,
+        args: CHROMIUM_ARGS.concat(args), env: environment})
       : await playwright.firefox.launch({channel: 'moz-firefox', executablePath: FIREFOX,
-        firefoxUserPrefs: FIREFOX_PREFS});
+        firefoxUserPrefs: {...FIREFOX_PREFS, ...prefs}, env: environment});
     return new PlaywrightBrowser(engine, browser);
   }
 
@@ -335,7 +342,7 @@ async function answers(url) {
 
 // What runs in front of each HTML document WebKit gets: the console's messages and the
 // uncaught errors, kept until the driver takes them.
-const HOOK = `<script>(function () {
+const HOOK = `<script id="wortsuche-driver-hook">(function () {
   var records = [];
   Object.defineProperty(window, '__wortsucheRecords', {value: records});
   ['log', 'info', 'warn', 'error', 'debug', 'trace'].forEach(function (type) {
@@ -349,10 +356,22 @@ const HOOK = `<script>(function () {
       return original.apply(console, arguments);
     };
   });
+  // An error is uncaught, as the other engines report it, unless a listener of the page
+  // (they all come after this one) cancelled it.
   window.addEventListener('error', function (event) {
-    records.push({type: 'pageerror',
-      text: event.error && event.error.message !== undefined ? event.error.message
-        : String(event.message)});
+    setTimeout(function () {
+      if (!event.defaultPrevented) {
+        records.push({type: 'pageerror',
+          text: event.error && event.error.message !== undefined ? event.error.message
+            : String(event.message)});
+      }
+    }, 0);
+  });
+  // What the other engines' consoles say as errors of their own: a load or a connection
+  // the page's Content-Security-Policy refused.
+  document.addEventListener('securitypolicyviolation', function (event) {
+    records.push({type: 'error', text: 'Content-Security-Policy: ' + event.effectiveDirective +
+      ' refused ' + (event.blockedURI || 'inline')});
   });
   window.addEventListener('unhandledrejection', function (event) {
     var r = event.reason;
@@ -435,14 +454,14 @@ function webDriverKey(name) {
 }
 
 class WebKitBrowser {
-  static async launch() {
+  static async launch({args, env}) {
     const {xvfb, display} = await startXvfb();
     let driver = null;
     try {
       for (let attempt = 0; ; ++attempt) {
         const port = await freePort();
         driver = startGroup(WEBKIT_DRIVER, ['--port=' + port],
-          {...process.env, DISPLAY: display});
+          {...process.env, ...env, DISPLAY: display});
         let gone = false;
         driver.exited.then(() => {
           gone = true;
@@ -455,7 +474,7 @@ class WebKitBrowser {
           gone = true;
         }
         if (!gone) {
-          return new WebKitBrowser(xvfb, display, driver, url);
+          return new WebKitBrowser(xvfb, display, driver, url, args);
         }
         // Someone took the port meanwhile.
         const said = driver.stderrText;
@@ -474,8 +493,10 @@ class WebKitBrowser {
     }
   }
 
-  constructor(xvfb, display, driver, url) {
+  constructor(xvfb, display, driver, url, args) {
     this.engine = 'webkit';
+    // MiniBrowser's arguments past --automation.
+    this.args = args;
     this.xvfb = xvfb;
     this.display = display;
     this.driver = driver;
@@ -509,7 +530,8 @@ class WebKitBrowser {
     // The driver given by its URL: selenium starts no driver and fetches none.
     const session = await new Builder().usingServer(this.url).withCapabilities({
       'browserName': 'MiniBrowser',
-      'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
+      'webkitgtk:browserOptions': {binary: MINIBROWSER,
+        args: ['--automation'].concat(this.args)},
     }).build();
     const page = new WebKitPage(this, session);
     this.pages.add(page);

@@ -46,10 +46,15 @@ export class Input {
 
   // An input method's composition (CDP's Input.imeSetComposition: the preedit stands in the
   // field, caret at its end), then the text it commits in its place.
+  // Chromium's only: the other engines' protocols have no input method.
   async compose(preedit, committed) {
-    await this.cdp.send('Input.imeSetComposition',
+    const cdp = this.page.cdp;
+    if (!cdp) {
+      throw new Error('no input method to compose with in ' + this.page.engine);
+    }
+    await cdp.send('Input.imeSetComposition',
       {text: preedit, selectionStart: preedit.length, selectionEnd: preedit.length});
-    await this.cdp.send('Input.insertText', {text: committed});
+    await cdp.send('Input.insertText', {text: committed});
   }
 
   // A big text in one go, as an input method commits it.

@@ -208,7 +208,8 @@ TEST_F(Backend, TheFieldsUtf8FollowsEveryChangeOfTheInput) {
         {"Backspace of that letter", Backspace, 2, 2, u"", 1},
         {"Backspace after a pair", Backspace, 8, 8, u"", 2},
         {"Delete before a pair, in front of a lone low half", Delete, 8, 8, u"", 2},
-        {"Backspace of a combining mark", Backspace, 8, 8, u"", 1},
+        // Selected: engines differ on a Backspace after a mark (WebKit takes e and the mark).
+        {"Backspace of a selected combining mark", Backspace, 7, 8, u"", 0},
         {"typing the mark again", Insert, 7, 7, u"\u0301", 0},
         {"Backspace over a selection in the middle", Backspace, 1, 4, u"", 0},
         {"typing over a selection from the start", Insert, 0, 2, u"\U0001F600\u20AC", 0},
